@@ -1,0 +1,76 @@
+#include "platform/dos/dos.h"
+
+#include "platform/dos/bios.h"
+#include "platform/dos/machine.h"
+#include "platform/host/host.h"
+
+namespace dos {
+TimeOfDay get_time() {
+  const host::TimeOfDay t = host::local_time();
+  return {t.hour, t.minute, t.second, t.hundredths};
+}
+
+Version get_version() { return {machine().dos_major, machine().dos_minor}; }
+
+std::uint16_t write_handle(std::uint16_t handle, std::span<const std::uint8_t> bytes) {
+  // Console output goes through the BIOS teletype, which writes video memory: bring the display up
+  // to date first, and take the teletype's cells and cursor back afterwards.
+  const bool console = host::handle_kind(handle) == host::HandleKind::console;
+  if (console) refresh_display();
+  host::write_handle(handle, bytes);
+  if (console) {
+    PcMemory& mem = memory();
+    for (int row = 0; row < mem.rows; ++row) {
+      for (int column = 0; column < mem.columns; ++column) {
+        const host::Cell& cell = host::screen.cell(row, column);
+        const auto at = static_cast<std::size_t>((row * mem.columns + column) * 2);
+        if (!cell.known) continue;
+        mem.video[at] = mem.video_shown[at] = cell.character;
+        mem.video[at + 1] = mem.video_shown[at + 1] = cell.attribute;
+      }
+    }
+    write_bios_word(kCursorPositions, static_cast<std::uint16_t>((host::screen.cursor_row() << 8) |
+                                                                 host::screen.cursor_column()));
+  }
+  return static_cast<std::uint16_t>(bytes.size());
+}
+
+int read_handle(std::uint16_t handle, std::span<std::uint8_t> bytes) {
+  return host::read_handle(handle, bytes);
+}
+
+void direct_console_output(std::uint8_t character) { write_handle(1, {&character, 1}); }
+
+std::uint16_t device_information(std::uint16_t handle) {
+  switch (host::handle_kind(handle)) {
+    case host::HandleKind::console:
+      return kDeviceBit | kConsoleInputBit | kConsoleOutputBit;
+    case host::HandleKind::null_device:
+      return kDeviceBit | kNullDeviceBit;
+    case host::HandleKind::character_device:
+      return kDeviceBit;
+    case host::HandleKind::file:
+    case host::HandleKind::pipe:  // DOS has no pipes: a redirection is a file
+    case host::HandleKind::closed:
+      return 0;
+  }
+  return 0;
+}
+
+std::uint8_t get_break_state() { return machine().break_checking; }
+void set_break_state(std::uint8_t state) { machine().break_checking = state ? 1 : 0; }
+
+std::uint8_t flush_and_read_key() {
+  host::key_ring.clear();
+  refresh_display();
+  return static_cast<std::uint8_t>(keyboard_read(false));
+}
+
+const std::vector<std::string>& environment() { return host::environment(); }
+
+void terminate(std::uint8_t return_code) {
+  refresh_display();
+  host::exit_process(return_code);
+}
+
+}  // namespace dos

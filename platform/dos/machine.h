@@ -1,0 +1,54 @@
+#pragma once
+// The simulated PC: the facts a real machine would answer from its ROM, BIOS data area and DOS. Tests
+// vary them to reach every branch of the start-up; power_on() lays out memory from them and the host.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace dos {
+
+enum class DisplayAdapter { mda, hercules, cga, ega, vga };
+
+struct MachineDescription {
+  std::uint8_t dos_major = 6;
+  std::uint8_t dos_minor = 22;
+  std::uint8_t model_byte = 0xFC;  // F000:FFFE; FCh is the AT family
+  bool enhanced_keyboard = true;   // 101/102-key keyboard: bit 4 of 0040:0096
+  DisplayAdapter adapter = DisplayAdapter::vga;
+  bool coprocessor = true;         // BIOS equipment word bit 1; power_on() takes it from the host
+  bool coprocessor_from_host = true;
+  std::uint16_t memory_kilobytes = 640;
+  std::uint8_t break_checking = 0;  // DOS's Ctrl-Break checking (BREAK=OFF)
+  std::uint16_t code_segment = 0x1F4A;  // where DOS loaded the program's code
+};
+
+// The machine as tests or power_on() set it.
+MachineDescription& machine();
+
+// The PC's memory that the run time reads and writes directly.
+struct PcMemory {
+  std::array<std::uint8_t, 256> bios_data{};  // segment 0040h
+  std::vector<std::uint8_t> video;            // the current page of text video memory
+  std::vector<std::uint8_t> video_shown;      // what the display last showed of it
+  int columns = 80;
+  int rows = 25;
+  std::uint16_t video_segment = 0xB800;
+};
+
+PcMemory& memory();
+
+// Boots the machine over the host: the screen's size and cursor, the equipment word, the keyboard
+// flags, blank video memory.
+void power_on();
+
+// BIOS data area offsets.
+constexpr std::size_t kEquipmentWord = 0x10;
+constexpr std::size_t kCursorPositions = 0x50;  // one word per page: low byte column, high byte row
+constexpr std::size_t kKeyboardFlags3 = 0x96;   // bit 4: enhanced keyboard
+constexpr std::size_t kRowsMinusOne = 0x84;
+
+std::uint16_t read_bios_word(std::size_t offset);
+void write_bios_word(std::size_t offset, std::uint16_t value);
+
+}  // namespace dos

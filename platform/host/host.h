@@ -1,0 +1,72 @@
+#pragma once
+// The host: the only layer that touches the terminal, file descriptors, clocks, signals and the
+// environment. The stand-in platforms (platform/dos, platform/os2) are built on these services alone.
+// Two implementations exist: the POSIX host (platform/host/posix) for the programs and a fake host
+// (tests/fake_host) that runs a whole program in-process in a test. A program links exactly one.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/host/key_ring.h"
+#include "platform/host/screen.h"
+
+namespace host {
+
+// What a standard handle is connected to, as the platforms classify handles.
+enum class HandleKind { console, null_device, character_device, file, pipe, closed };
+
+struct TimeOfDay {
+  std::uint8_t hour = 0;
+  std::uint8_t minute = 0;
+  std::uint8_t second = 0;
+  std::uint8_t hundredths = 0;
+};
+
+// The keyboard's type-ahead buffer and the console's screen. They are plain objects shared by both
+// hosts, so that checking for a key is a memory read.
+extern KeyRing key_ring;
+extern Screen screen;
+
+// Takes the console (raw mode, the cursor position read from the terminal) and starts the keyboard
+// reader. Called once, by the stand-in's power-on; later calls do nothing.
+void start();
+
+// True when the session has a terminal: it is the stand-in PC's screen and keyboard. Without one the
+// screen model still works but nobody sees it.
+bool has_console();
+
+HandleKind handle_kind(int handle);
+
+// Writes every byte (retrying partial writes and interrupted calls); a failing write loses the text
+// silently. Bytes for the console go through the screen model as a teletype would show them.
+void write_handle(int handle, std::span<const std::uint8_t> bytes);
+
+// Reads up to bytes.size() bytes: the count read, 0 at the end of the input, -1 on an error.
+int read_handle(int handle, std::span<std::uint8_t> bytes);
+
+// Sends the screen model's changes to the terminal, in one write.
+void flush_screen();
+
+// Sounds the terminal's bell (the pitch and length cannot be shown by a terminal).
+void beep(unsigned frequency_hz, unsigned duration_ms);
+
+// Local time of day, truncated to whole hundredths.
+TimeOfDay local_time();
+
+// The process environment as "NAME=value" entries, in order.
+const std::vector<std::string>& environment();
+
+void sleep_milliseconds(unsigned milliseconds);
+
+// Blocks until a keystroke is in key_ring, flushing the screen first.
+void wait_for_key();
+
+// Whether the processor has an x87 coprocessor (always, on x86-64).
+bool cpu_has_coprocessor();
+
+// Restores the terminal exactly as it was found, then ends the process with the status.
+[[noreturn]] void exit_process(int status);
+
+}  // namespace host

@@ -1,0 +1,8 @@
+#include "platform/host/host.h"
+
+namespace host {
+
+KeyRing key_ring;
+Screen screen;
+
+}  // namespace host

@@ -1,0 +1,69 @@
+#pragma once
+// The type-ahead buffer between the keyboard source (a reader thread, or a test) and the program: a
+// single-producer, single-consumer ring of keystrokes. Checking it is one atomic load and a compare, so a
+// no-wait keyboard request never costs a system call.
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+namespace host {
+
+// A keystroke as the PC BIOS delivers it: character byte and scan code.
+struct Keystroke {
+  std::uint8_t character = 0;
+  std::uint8_t scan = 0;
+  friend bool operator==(const Keystroke&, const Keystroke&) = default;
+};
+
+class KeyRing {
+ public:
+  // The BIOS buffer holds 15 keystrokes; one slot stays free to tell full from empty.
+  static constexpr std::uint32_t slots = 16;
+  static constexpr std::uint32_t capacity = slots - 1;
+
+  // Producer side. A keystroke that finds the buffer full is dropped, as the BIOS does.
+  bool push(Keystroke key) {
+    const std::uint32_t tail = tail_.load(std::memory_order_relaxed);
+    const std::uint32_t next = (tail + 1) % slots;
+    if (next == head_.load(std::memory_order_acquire)) return false;
+    keys_[tail] = key;
+    tail_.store(next, std::memory_order_release);
+    tail_.notify_all();
+    return true;
+  }
+
+  // Consumer side.
+  bool empty() const {
+    return head_.load(std::memory_order_relaxed) == tail_.load(std::memory_order_acquire);
+  }
+  std::optional<Keystroke> peek() const {
+    const std::uint32_t head = head_.load(std::memory_order_relaxed);
+    if (head == tail_.load(std::memory_order_acquire)) return std::nullopt;
+    return keys_[head];
+  }
+  std::optional<Keystroke> pop() {
+    const std::uint32_t head = head_.load(std::memory_order_relaxed);
+    if (head == tail_.load(std::memory_order_acquire)) return std::nullopt;
+    const Keystroke key = keys_[head];
+    head_.store((head + 1) % slots, std::memory_order_release);
+    return key;
+  }
+  // Sleeps (no spinning) until a keystroke is waiting.
+  void wait_nonempty() const {
+    for (;;) {
+      const std::uint32_t tail = tail_.load(std::memory_order_acquire);
+      if (head_.load(std::memory_order_relaxed) != tail) return;
+      tail_.wait(tail, std::memory_order_acquire);
+    }
+  }
+  // Consumer side: drops everything typed ahead.
+  void clear() { head_.store(tail_.load(std::memory_order_acquire), std::memory_order_release); }
+
+ private:
+  alignas(64) std::atomic<std::uint32_t> head_{0};
+  alignas(64) std::atomic<std::uint32_t> tail_{0};
+  Keystroke keys_[slots]{};
+};
+
+}  // namespace host

@@ -1,0 +1,152 @@
+// The POSIX host: the console terminal, the standard handles, the clock, the environment and the
+// process exit, for the real programs.
+#include <errno.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "platform/host/host.h"
+#include "platform/host/posix/keyboard_reader.h"
+#include "platform/host/posix/terminal.h"
+
+extern char** environ;
+
+namespace host {
+namespace {
+
+struct HostState {
+  bool started = false;
+  posix::Terminal terminal;
+  HandleKind kinds[3] = {HandleKind::closed, HandleKind::closed, HandleKind::closed};
+  std::vector<std::string> environment;
+};
+HostState state;
+
+HandleKind classify(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return HandleKind::closed;
+  if (S_ISREG(info.st_mode)) return HandleKind::file;
+  if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return HandleKind::pipe;
+  if (!S_ISCHR(info.st_mode)) return HandleKind::file;
+  if (state.terminal.fd >= 0) {
+    // The console is the session's terminal: the same device, or (the console having been opened as
+    // /dev/tty) the controlling terminal reached through another name.
+    struct stat console {};
+    if (fstat(state.terminal.fd, &console) == 0 && console.st_rdev == info.st_rdev) {
+      return HandleKind::console;
+    }
+    if (::isatty(fd) && tcgetsid(fd) == getsid(0)) return HandleKind::console;
+  }
+  struct stat null_device {};
+  if (stat("/dev/null", &null_device) == 0 && null_device.st_rdev == info.st_rdev) {
+    return HandleKind::null_device;
+  }
+  return HandleKind::character_device;
+}
+
+void write_fd(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // a full disk or a closed pipe loses the text
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+void start() {
+  if (state.started) return;
+  state.started = true;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    state.environment.emplace_back(*entry);
+  }
+  posix::install_signal_handlers();
+  state.terminal = posix::open_console();
+  for (int fd = 0; fd < 3; ++fd) state.kinds[fd] = classify(fd);
+  screen.reset(state.terminal.columns, state.terminal.rows, state.terminal.cursor_row,
+               state.terminal.cursor_column);
+  if (state.terminal.fd >= 0 && state.kinds[0] == HandleKind::console) {
+    posix::start_keyboard_reader(state.terminal.fd, state.terminal.typed_ahead);
+  }
+}
+
+bool has_console() { return state.terminal.fd >= 0; }
+
+HandleKind handle_kind(int handle) {
+  if (handle >= 0 && handle < 3) return state.kinds[handle];
+  return classify(handle);
+}
+
+void write_handle(int handle, std::span<const std::uint8_t> bytes) {
+  if (handle_kind(handle) == HandleKind::console) {
+    screen.teletype(bytes);
+    flush_screen();
+    return;
+  }
+  write_fd(handle, bytes.data(), bytes.size());
+}
+
+int read_handle(int handle, std::span<std::uint8_t> bytes) {
+  for (;;) {
+    const ssize_t n = ::read(handle, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 ? -1 : static_cast<int>(n);
+  }
+}
+
+void flush_screen() {
+  std::string out;
+  screen.render(out);
+  posix::write_console(out.data(), out.size());
+}
+
+void beep(unsigned /*frequency_hz*/, unsigned /*duration_ms*/) {
+  screen.ring_bell();
+  flush_screen();
+}
+
+TimeOfDay local_time() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return TimeOfDay{static_cast<std::uint8_t>(local.tm_hour), static_cast<std::uint8_t>(local.tm_min),
+                   static_cast<std::uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec),
+                   static_cast<std::uint8_t>(now.tv_nsec / 10000000)};
+}
+
+const std::vector<std::string>& environment() { return state.environment; }
+
+void sleep_milliseconds(unsigned milliseconds) {
+  if (milliseconds == 0) {
+    std::this_thread::yield();
+    return;
+  }
+  timespec delay{static_cast<time_t>(milliseconds / 1000),
+                 static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
+  }
+}
+
+void wait_for_key() {
+  flush_screen();
+  key_ring.wait_nonempty();
+}
+
+bool cpu_has_coprocessor() { return true; }
+
+void exit_process(int status) {
+  flush_screen();
+  posix::restore_console();
+  _exit(status);
+}
+
+}  // namespace host

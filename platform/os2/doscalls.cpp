@@ -1,0 +1,106 @@
+#include "platform/os2/doscalls.h"
+
+#include "platform/host/host.h"
+#include "platform/os2/machine.h"
+
+namespace os2 {
+
+namespace {
+SystemDescription the_system;
+}
+
+SystemDescription& system() { return the_system; }
+
+void power_on() {
+  host::start();
+  if (the_system.coprocessor_from_host) the_system.coprocessor = host::cpu_has_coprocessor();
+}
+
+std::uint16_t DosGetDateTime(DateTime* date_time) {
+  const host::TimeOfDay t = host::local_time();
+  *date_time = DateTime{};
+  date_time->hours = t.hour;
+  date_time->minutes = t.minute;
+  date_time->seconds = t.second;
+  date_time->hundredths = t.hundredths;
+  return NO_ERROR;
+}
+
+std::uint16_t DosWrite(std::uint16_t handle, const void* buffer, std::uint16_t length,
+                       std::uint16_t* bytes_written) {
+  if (host::handle_kind(handle) == host::HandleKind::closed) return ERROR_INVALID_HANDLE;
+  host::write_handle(handle, {static_cast<const std::uint8_t*>(buffer), length});
+  if (bytes_written != nullptr) *bytes_written = length;
+  return NO_ERROR;
+}
+
+std::uint16_t DosRead(std::uint16_t handle, void* buffer, std::uint16_t length,
+                      std::uint16_t* bytes_read) {
+  const int count = host::read_handle(handle, {static_cast<std::uint8_t*>(buffer), length});
+  if (count < 0) return ERROR_INVALID_HANDLE;
+  *bytes_read = static_cast<std::uint16_t>(count);
+  return NO_ERROR;
+}
+
+std::uint16_t DosQHandType(std::uint16_t handle, std::uint16_t* type, std::uint16_t* attribute) {
+  *attribute = 0;
+  switch (host::handle_kind(handle)) {
+    case host::HandleKind::console:
+      *type = HANDTYPE_DEVICE;
+      *attribute = 0x0003;
+      return NO_ERROR;
+    case host::HandleKind::null_device:
+      *type = HANDTYPE_DEVICE;
+      *attribute = 0x0004;
+      return NO_ERROR;
+    case host::HandleKind::character_device:
+      *type = HANDTYPE_DEVICE;
+      return NO_ERROR;
+    case host::HandleKind::file:
+      *type = HANDTYPE_FILE;
+      return NO_ERROR;
+    case host::HandleKind::pipe:
+      *type = HANDTYPE_PIPE;
+      return NO_ERROR;
+    case host::HandleKind::closed:
+      *type = HANDTYPE_FILE;
+      return ERROR_INVALID_HANDLE;
+  }
+  return ERROR_INVALID_HANDLE;
+}
+
+std::uint16_t DosSleep(std::uint32_t milliseconds) {
+  host::flush_screen();
+  host::sleep_milliseconds(milliseconds);
+  return NO_ERROR;
+}
+
+std::uint16_t DosBeep(std::uint16_t frequency, std::uint16_t duration) {
+  host::beep(frequency, duration);
+  return NO_ERROR;
+}
+
+std::uint16_t DosDevConfig(void* information, std::uint16_t item, std::uint16_t /*reserved*/) {
+  if (item != 3) return 87;  // invalid parameter: only the coprocessor item is answered
+  *static_cast<std::uint8_t*>(information) = the_system.coprocessor ? 1 : 0;
+  return NO_ERROR;
+}
+
+std::uint16_t DosGetVersion(std::uint16_t* version) {
+  *version = static_cast<std::uint16_t>((the_system.version_major << 8) | the_system.version_minor);
+  return NO_ERROR;
+}
+
+std::uint16_t DosGetMachineMode(std::uint8_t* mode) {
+  *mode = the_system.protected_mode ? 1 : 0;
+  return NO_ERROR;
+}
+
+const std::vector<std::string>& environment() { return host::environment(); }
+
+void DosExit(std::uint16_t /*action*/, std::uint16_t result) {
+  host::flush_screen();
+  host::exit_process(result & 0xFF);
+}
+
+}  // namespace os2

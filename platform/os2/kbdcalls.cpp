@@ -1,0 +1,36 @@
+#include "platform/os2/kbdcalls.h"
+
+#include "platform/host/host.h"
+#include "platform/os2/doscalls.h"
+#include "platform/os2/machine.h"
+
+namespace os2 {
+
+std::uint16_t KbdCharIn(KeyData* key, std::uint16_t wait, std::uint16_t /*handle*/) {
+  if (system().keyboard_busy_answers > 0) {
+    --system().keyboard_busy_answers;
+    return ERROR_KBD_BUSY;
+  }
+  std::optional<host::Keystroke> waiting = host::key_ring.pop();
+  if (!waiting && wait == IO_WAIT) {
+    while (!waiting) {
+      host::wait_for_key();
+      waiting = host::key_ring.pop();
+    }
+  }
+  if (!waiting) [[likely]] {
+    key->status = 0;
+    return NO_ERROR;
+  }
+  key->character = waiting->character;
+  key->scan = waiting->scan;
+  key->status = 0x40;  // final character received
+  return NO_ERROR;
+}
+
+std::uint16_t KbdFlushBuffer(std::uint16_t /*handle*/) {
+  host::key_ring.clear();
+  return NO_ERROR;
+}
+
+}  // namespace os2

@@ -1,0 +1,205 @@
+#include "runtime/console.h"
+
+#include "runtime/platform.h"
+
+namespace rt {
+
+ConsoleState console;
+
+namespace {
+
+constexpr std::uint8_t kBell = 7, kTab = 9, kLineFeed = 10, kVerticalTab = 11, kFormFeed = 12,
+                       kCarriageReturn = 13, kCursorRight = 28, kCursorLeft = 29, kCursorUp = 30,
+                       kCursorDown = 31;
+
+void take_over_screen() {
+  if (console.screen_ready) return;
+  console.screen_ready = true;
+  platform::screen_take_over(console.set_own_mode);
+  if (console.pending_scroll) {
+    console.pending_scroll = false;
+    platform::screen_scroll_up(console.window_top, console.window_bottom, console.width, 1,
+                               console.text_attribute);
+  }
+}
+
+void send_cursor() { platform::screen_set_cursor(console.cursor_row, console.cursor_column); }
+
+void screen_line_end() {
+  console.cursor_column = 1;
+  if (console.cursor_row > console.window_bottom) console.cursor_row = console.window_bottom;
+  if (console.cursor_row == console.window_bottom) {
+    platform::screen_scroll_up(console.window_top, console.window_bottom, console.width, 1,
+                               console.text_attribute);
+  } else {
+    ++console.cursor_row;
+  }
+  send_cursor();
+}
+
+void screen_printable(std::uint8_t character) {
+  if (console.cursor_column == console.width + 1) screen_line_end();
+  platform::screen_write(console.cursor_row, console.cursor_column, {&character, 1},
+                         console.text_attribute);
+  ++console.cursor_column;
+}
+
+void screen_char(std::uint8_t character) {
+  take_over_screen();
+  switch (character) {
+    case kBell:
+      platform::screen_bell();
+      return;
+    case kTab:
+      do {
+        screen_printable(' ');
+      } while ((console.cursor_column - 1) % 8 != 0 && console.cursor_column != console.width + 1);
+      return;
+    case kLineFeed:
+    case kCarriageReturn:
+      screen_line_end();
+      return;
+    case kVerticalTab:
+      console.cursor_row = console.window_top;
+      console.cursor_column = 1;
+      send_cursor();
+      return;
+    case kFormFeed:
+      platform::screen_scroll_up(console.window_top, console.window_bottom, console.width, 0,
+                                 console.text_attribute);
+      console.cursor_row = console.window_top;
+      console.cursor_column = 1;
+      send_cursor();
+      return;
+    case kCursorRight:
+      if (console.cursor_column < console.width) {
+        ++console.cursor_column;
+      } else if (console.cursor_row != console.window_bottom) {
+        console.cursor_column = 1;
+        ++console.cursor_row;
+      } else {
+        console.cursor_column = console.width;
+      }
+      send_cursor();
+      return;
+    case kCursorLeft:
+      if (console.cursor_column > 1) {
+        --console.cursor_column;
+        if (console.cursor_column > console.width) console.cursor_column = console.width;
+      } else if (console.cursor_row != console.window_top) {
+        console.cursor_column = console.width;
+        --console.cursor_row;
+      }
+      send_cursor();
+      return;
+    case kCursorUp:
+      if (console.cursor_row > console.window_top) --console.cursor_row;
+      send_cursor();
+      return;
+    case kCursorDown:
+      if (console.cursor_row < console.window_bottom) ++console.cursor_row;
+      send_cursor();
+      return;
+    default:
+      screen_printable(character);
+      return;
+  }
+}
+
+void redirected_char(std::uint8_t character) {
+  switch (character) {
+    case kCarriageReturn:
+    case kLineFeed:
+      platform::stdout_write_byte(kCarriageReturn);
+      platform::stdout_write_byte(kLineFeed);
+      console.output_column = 1;
+      return;
+    case kTab:
+      platform::stdout_write_byte(kTab);
+      console.output_column = static_cast<std::uint8_t>(((console.output_column - 1) / 8 + 1) * 8 + 1);
+      return;
+    case kFormFeed:
+    case kVerticalTab:
+      platform::stdout_write_byte(character);
+      console.output_column = 1;
+      return;
+    case 0:
+      return;
+    default:
+      platform::stdout_write_byte(character);
+      ++console.output_column;
+      return;
+  }
+}
+
+}  // namespace
+
+void console_init() {
+  const DisplayInfo display = platform::display_query();
+  console.width = display.columns;
+  console.rows = display.rows;
+  console.window_top = 1;
+  console.window_bottom = display.rows - 1;
+  console.text_attribute = 7;
+  console.output_column = 1;
+  console.screen_ready = false;
+  console.set_own_mode = !display.mode_usable;
+  if (console.set_own_mode) {
+    console.cursor_row = 1;
+    console.cursor_column = 1;
+  } else {
+    console.cursor_row = display.cursor_row;
+    console.cursor_column = display.cursor_column;
+  }
+  console.pending_scroll = false;
+  if (console.cursor_row >= console.rows) {
+    console.cursor_row = console.rows - 1;
+    console.pending_scroll = true;
+  }
+}
+
+void detect_redirection() { console.stdout_redirected = platform::handle_redirected(1); }
+
+void put_char(std::uint8_t character) {
+  if (console.stdout_redirected) {
+    redirected_char(character);
+  } else {
+    screen_char(character);
+  }
+}
+
+void put_string(std::span<const std::uint8_t> text) {
+  bool one_piece = !console.stdout_redirected && text.size() <= 255 &&
+                   console.cursor_column - 1 + static_cast<int>(text.size()) <= console.width;
+  for (std::uint8_t c : text) one_piece = one_piece && c >= 32;
+  if (!one_piece) {
+    for (std::uint8_t c : text) put_char(c);
+    return;
+  }
+  if (text.empty()) return;
+  take_over_screen();
+  platform::screen_write(console.cursor_row, console.cursor_column, text, console.text_attribute);
+  console.cursor_column += static_cast<int>(text.size());
+}
+
+int line_width() { return console.width; }
+
+int line_count() {
+  return console.stdout_redirected ? static_cast<std::uint8_t>(console.output_column - 1)
+                                   : console.cursor_column - 1;
+}
+
+void console_message_line_end() {
+  console.cursor_column = 1;
+  if (console.cursor_row > console.window_bottom) console.cursor_row = console.window_bottom;
+  if (console.cursor_row < console.window_bottom) ++console.cursor_row;
+}
+
+void console_shutdown() {
+  if (!console.screen_ready) return;
+  const int column = console.cursor_column > console.width ? console.width : console.cursor_column;
+  platform::screen_restore(console.cursor_row, column);
+  console.screen_ready = false;
+}
+
+}  // namespace rt

@@ -1,0 +1,42 @@
+#pragma once
+// The console device under the print operations: the screen with its cursor, deferred wrap, text
+// window and control characters, or the redirected standard output. Rows and columns are 1-based.
+
+#include <cstdint>
+#include <span>
+
+namespace rt {
+
+struct ConsoleState {
+  bool stdout_redirected = false;
+  int cursor_row = 1;
+  int cursor_column = 1;  // W + 1 while a full line waits to wrap
+  int width = 80;         // W
+  int rows = 25;          // R
+  int window_top = 1;
+  int window_bottom = 24;
+  std::uint8_t text_attribute = 7;
+  std::uint8_t output_column = 1;  // of the redirected output, counting modulo 256
+  bool screen_ready = false;
+  bool pending_scroll = false;
+  bool set_own_mode = false;
+};
+
+extern ConsoleState console;
+
+// Reads the display (size, cursor) into the console state; draws nothing.
+void console_init();
+// Classifies standard output.
+void detect_redirection();
+// Writes one character; 13 is the line end.
+void put_char(std::uint8_t character);
+void put_string(std::span<const std::uint8_t> text);
+int line_width();
+int line_count();
+// After a line end that the run time wrote through the system (its messages): the cursor row moves
+// on as a line end would, without drawing.
+void console_message_line_end();
+// Puts back what the first screen operation changed, when it happened.
+void console_shutdown();
+
+}  // namespace rt

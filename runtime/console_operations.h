@@ -1,0 +1,37 @@
+#pragma once
+// The operations the test driver calls. Each returns its result or does not return at all: every
+// failure ends the program through run_error. The floating-point operations (the arithmetic of the
+// working format, the square root and pow) are in runtime/fp/.
+
+#include <cstdint>
+
+#include "runtime/string.h"
+
+namespace rt {
+
+enum class LineMode { keep_open, end_line };
+
+// Writes the text at the cursor, starting a new line first when it does not fit the rest of the line.
+void print_text(const String& text, LineMode mode);
+// Writes the number's display form and one blank, under the same fit rule.
+void print_number(float value, LineMode mode);
+
+// Waits for a keystroke and returns it as one character (code 0 for a key without a character).
+String key_wait();
+// Never waits: the empty string when no keystroke is waiting, else the keystroke (one character, or
+// code 0 and the scan code for a key without a character). The result lives until the next call.
+const String& key_poll();
+
+// Seconds since midnight of the time of day, in hundredths.
+float clock_seconds();
+
+bool string_equal(const String& a, const String& b);
+String char_string(unsigned code);
+
+// The run time's empty string constant.
+extern const String empty_string;
+
+[[noreturn]] void program_end();
+[[noreturn]] void module_end();
+
+}  // namespace rt

@@ -1,0 +1,147 @@
+#include "runtime/fp/fp_support.h"
+
+#include <string_view>
+
+#include "runtime/platform.h"
+#include "runtime/fp/fp_platform.h"
+#include "runtime/termination.h"
+
+namespace rt::fp {
+
+std::atomic<std::uint8_t> pending_code{0};
+
+namespace {
+
+struct SupportState {
+  bool coprocessor = false;
+  bool installed = false;
+  ErrorHandler handler = nullptr;
+};
+SupportState state;
+
+// Where a fault diverted the program: the code and the faulting instruction.
+std::atomic<std::uint8_t> fault_code{0};
+std::atomic<std::uintptr_t> fault_address_value{0};
+
+constexpr std::uint16_t kInvalid = 0x01, kDenormal = 0x02, kZeroDivide = 0x04, kOverflow = 0x08,
+                        kUnderflow = 0x10, kPrecision = 0x20, kStackFault = 0x40, kC1 = 0x0200;
+
+bool is_square_root(std::uint16_t opcode) { return opcode == 0x1FA; }
+
+// FLD m32 (D9 /0), FLD m64 (DD /0) and FLD st(i) (D9 C0+i).
+bool is_load(std::uint16_t opcode) {
+  const std::uint16_t first = opcode >> 8;
+  const std::uint16_t modrm = opcode & 0xFF;
+  const bool memory = (modrm >> 6) != 3;
+  const bool reg_field_zero = ((modrm >> 3) & 7) == 0;
+  if ((first == 1 || first == 5) && memory && reg_field_zero) return true;
+  return first == 1 && (modrm & 0xF8) == 0xC0;
+}
+
+[[noreturn]] void divert_to_handler() {
+  raise_exception(fault_code.load(), fault_address_value.load());
+}
+
+// Runs in signal context when the coprocessor signals an error.
+FaultAction on_coprocessor_error(const FpuFault& fault) {
+  const std::uint8_t code = code_for_fault(fault.status, fault.control, fault.opcode);
+  if (code == 0) return FaultAction::resume;
+  if (platform::fpu_errors_wait_for_standalone_wait()) {
+    std::uint8_t expected = 0;
+    pending_code.compare_exchange_strong(expected, code);  // the first code wins
+    return FaultAction::resume;
+  }
+  fault_code.store(code);
+  fault_address_value.store(fault.address);
+  return FaultAction::divert;
+}
+
+void write_no87_echo(std::string_view value) {
+  for (char c : value) platform::stdout_write_byte(static_cast<std::uint8_t>(c));
+  platform::stdout_write_byte('\r');
+  platform::stdout_write_byte('\n');
+}
+
+}  // namespace
+
+std::uint8_t code_for_fault(std::uint16_t status, std::uint16_t control, std::uint16_t opcode) {
+  std::uint16_t flags = status & 0x3F & ~(control & 0x3F);
+  flags &= ~kDenormal;  // denormal operands are handled inside: the result is normalised
+  if ((flags & kInvalid) && (status & kStackFault)) {
+    return (status & kC1) ? stack_full : stack_empty;
+  }
+  if ((flags & kInvalid) && is_load(opcode)) flags &= ~kInvalid;
+  if (flags == 0) return 0;
+  if ((flags & kInvalid) && is_square_root(opcode)) return square_root_of_negative;
+  if (flags & kInvalid) return invalid_operation;
+  if (flags & kZeroDivide) return zero_divide;
+  if (flags & kOverflow) return overflow;
+  if (flags & kUnderflow) return underflow;
+  if (flags & kPrecision) return precision;
+  return other_condition;
+}
+
+std::uint16_t error_number_for(std::uint8_t code) {
+  // Indexed by code - 0x81.
+  constexpr std::uint16_t kErrors[11] = {6, 5, 11, 6, 6, 5, 5, 5, 6, 5, 5};
+  if (code < 0x81 || code > 0x8B) return 5;
+  return kErrors[code - 0x81];
+}
+
+bool fp_init(const std::vector<std::string>& environment) {
+  constexpr std::string_view kName = "NO87=";
+  bool forced_emulation = false;
+  for (const std::string& entry : environment) {
+    if (entry.compare(0, kName.size(), kName) != 0) continue;
+    std::string_view value = std::string_view(entry).substr(kName.size());
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    if (!value.empty()) write_no87_echo(value);
+    forced_emulation = true;
+    break;
+  }
+  state.coprocessor = !forced_emulation && platform::coprocessor_present();
+  if (state.coprocessor) {
+    platform::install_fpu_error_handler(on_coprocessor_error, divert_to_handler);
+  }
+  state.installed = true;
+  fp_reset();
+  state.handler = nullptr;
+  return state.coprocessor;
+}
+
+void fp_set_error_handler(ErrorHandler handler) { state.handler = handler; }
+
+void fp_reset() {
+  pending_code.store(0);
+  if (state.coprocessor) {
+    const std::uint16_t control = run_time_control_word;
+    asm volatile("fninit\n\tfldcw %0" : : "m"(control));
+  }
+}
+
+void fp_terminate() {
+  if (!state.installed) return;
+  if (state.coprocessor) {
+    asm volatile("fninit");
+    platform::remove_fpu_error_handler();
+  }
+  state = SupportState{};
+}
+
+bool coprocessor_in_use() { return state.coprocessor; }
+
+void fp_error_handler(std::uint8_t code, std::uintptr_t fault_address) {
+  run_error(error_number_for(code), fault_address);
+}
+
+void raise_exception(std::uint8_t code, std::uintptr_t fault_address) {
+  if (state.handler != nullptr) state.handler(code, fault_address);
+  fp_error_handler(code, fault_address);
+}
+
+__attribute__((noinline)) void deliver_pending_code() {
+  const std::uint8_t code = pending_code.exchange(0);
+  raise_exception(code, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
+}
+
+}  // namespace rt::fp

@@ -1,0 +1,37 @@
+// ZANDRY's coprocessor services: DosDevConfig's item 3, and the coprocessor error (vector 16)
+// delivered at once.
+#include "runtime/fp/fp_platform.h"
+
+#include "platform/os2/doscalls.h"
+
+namespace rt::platform {
+
+bool coprocessor_present() {
+  std::uint8_t present = 0;
+  os2::DosDevConfig(&present, 3, 0);
+  return present != 0;
+}
+
+bool fpu_errors_wait_for_standalone_wait() { return false; }
+
+namespace {
+fp::CoprocessorErrorHandler installed_handler = nullptr;
+
+os2::ExceptionAction on_coprocessor_error(const os2::ExceptionContext& context) {
+  const fp::FpuFault fault{context.status, context.control, context.opcode, context.address};
+  return installed_handler(fault) == fp::FaultAction::divert ? os2::ExceptionAction::divert
+                                                              : os2::ExceptionAction::resume;
+}
+}  // namespace
+
+void install_fpu_error_handler(fp::CoprocessorErrorHandler handler, void (*divert_to)()) {
+  installed_handler = handler;
+  os2::DosSetVec(os2::VECTOR_COPROCESSOR_ERROR, on_coprocessor_error, divert_to);
+}
+
+void remove_fpu_error_handler() {
+  os2::DosSetVec(os2::VECTOR_COPROCESSOR_ERROR, nullptr, nullptr);
+  installed_handler = nullptr;
+}
+
+}  // namespace rt::platform

@@ -1,0 +1,34 @@
+// KOLVEX's coprocessor services: the BIOS equipment bit, and the coprocessor's error interrupt (the
+// NMI, vector 2), which records an error for delivery at the next standalone wait.
+#include "runtime/fp/fp_platform.h"
+
+#include "platform/dos/bios.h"
+#include "platform/dos/interrupts.h"
+
+namespace rt::platform {
+
+bool coprocessor_present() { return dos::equipment_list() & 0x0002; }
+
+bool fpu_errors_wait_for_standalone_wait() { return true; }
+
+namespace {
+fp::CoprocessorErrorHandler installed_handler = nullptr;
+
+dos::NmiAction on_nmi(const dos::CoprocessorError& error) {
+  const fp::FpuFault fault{error.status, error.control, error.opcode, error.address};
+  return installed_handler(fault) == fp::FaultAction::divert ? dos::NmiAction::divert
+                                                              : dos::NmiAction::resume;
+}
+}  // namespace
+
+void install_fpu_error_handler(fp::CoprocessorErrorHandler handler, void (*divert_to)()) {
+  installed_handler = handler;
+  dos::set_coprocessor_error_vector(on_nmi, divert_to);
+}
+
+void remove_fpu_error_handler() {
+  dos::restore_coprocessor_error_vector();
+  installed_handler = nullptr;
+}
+
+}  // namespace rt::platform

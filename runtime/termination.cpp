@@ -1,0 +1,135 @@
+#include "runtime/termination.h"
+
+#include <unwind.h>
+
+#include <string_view>
+
+#include "runtime/console.h"
+#include "runtime/console_operations.h"
+#include "runtime/fp/fp_support.h"
+#include "runtime/message_table.h"
+#include "runtime/platform.h"
+#include "runtime/termination_steps.h"
+
+// The linker brackets the driver's code section with these symbols.
+extern "C" const char __start_driver_code[];
+extern "C" const char __stop_driver_code[];
+
+namespace rt {
+
+RunState run_state;
+
+namespace {
+
+bool in_main_module(std::uintptr_t address) {
+  return address >= reinterpret_cast<std::uintptr_t>(__start_driver_code) &&
+         address < reinterpret_cast<std::uintptr_t>(__stop_driver_code);
+}
+
+struct WalkState {
+  std::uintptr_t found = 0;
+};
+
+_Unwind_Reason_Code find_main_module_frame(_Unwind_Context* context, void* argument) {
+  auto* state = static_cast<WalkState*>(argument);
+  const std::uintptr_t address = _Unwind_GetIP(context);
+  if (in_main_module(address)) {
+    state->found = address;
+    return _URC_END_OF_STACK;
+  }
+  return _URC_NO_REASON;
+}
+
+void write_hex4(std::uint16_t value) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  for (int shift = 12; shift >= 0; shift -= 4) {
+    platform::message_write_byte(static_cast<std::uint8_t>(kDigits[(value >> shift) & 0xF]));
+  }
+}
+
+std::string_view text_or_unprintable(std::uint16_t id) {
+  if (auto text = message_text(id)) return *text;
+  return message_text(0x10FF).value_or("");
+}
+
+}  // namespace
+
+void write_message(std::string_view text) {
+  for (char c : text) {
+    platform::message_write_byte(static_cast<std::uint8_t>(c));
+    if (c == '\n') console_message_line_end();
+  }
+}
+
+FaultLocation locate_fault(std::uintptr_t fault_address) {
+  if (fault_address == 0) {
+    WalkState state;
+    _Unwind_Backtrace(find_main_module_frame, &state);
+    fault_address = state.found;
+  }
+  const auto base = reinterpret_cast<std::uintptr_t>(__start_driver_code);
+  const auto offset = fault_address >= base ? fault_address - base : 0;
+  return {platform::code_segment(), static_cast<std::uint16_t>(offset & 0xFFFF)};
+}
+
+void run_error(std::uint16_t code, std::uintptr_t fault_address) {
+  const FaultLocation location = locate_fault(fault_address);
+  run_state.error_code = code;
+  fp::fp_reset();
+  run_state.terminating = false;
+  platform::before_fatal_report();
+
+  write_message("\r\n");
+  write_message(text_or_unprintable(code <= 0xFF ? static_cast<std::uint16_t>(0x1000 | code) : code));
+  if (code < 0x9800) {
+    if (code < 0x9400) write_message(message_text(0x8008).value_or(""));
+    write_message(message_text(0x800B).value_or(""));
+    const ModuleDescriptor* module = run_state.main_module;
+    if (module != nullptr) write_message(std::string_view(module->name.data(), module->name.size()));
+    write_message(message_text(0x800C).value_or(""));
+    write_hex4(location.segment);
+    write_message(":");
+    write_hex4(location.offset);
+  }
+  write_message("\r\n");
+  terminate_program(0);
+}
+
+void core_error(std::uint8_t n) {
+  platform::before_fatal_report();
+  write_message(text_or_unprintable(0x9AFF));
+  write_message(text_or_unprintable(static_cast<std::uint16_t>(0x9A00 + n)));
+  terminate_program(255);
+}
+
+void program_end() {
+  run_state.error_code = 0;
+  terminate_program(0);
+}
+
+void module_end() {
+  if (run_state.terminating) run_error(19);
+  program_end();
+}
+
+void terminate_program(int status) {
+  run_state.terminating = true;
+  if (run_state.error_code < 0x9800) {
+    if (run_state.error_code != 0) {
+      if (platform::exit_prompt_applies()) {
+        write_message("\r\n");
+        write_message(message_text(0x8007).value_or(""));
+        platform::exit_prompt_wait();
+        write_message("\r\n");
+      }
+      platform::after_exit_prompt();
+    }
+    console_shutdown();
+    platform::keyboard_restore();
+  }
+  platform::restore_handlers();
+  fp::fp_terminate();
+  platform::exit_process(status);
+}
+
+}  // namespace rt
