@@ -29,4 +29,7 @@ ClassifiedKey classify_keystroke(Keystroke key, bool enhanced_keyboard);
 
 bool scan_code_recognised(std::uint8_t scan);
 
+// Sets the flags and prepares break handling; each build's platform layer has its own.
+void keyboard_setup();
+
 }  // namespace rt

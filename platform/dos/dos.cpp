@@ -1,6 +1,7 @@
 #include "platform/dos/dos.h"
 
-#include "platform/dos/bios.h"
+#include "platform/dos/keyboard.h"
+#include "platform/dos/video.h"
 #include "platform/dos/machine.h"
 #include "platform/host/host.h"
 

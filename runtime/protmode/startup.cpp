@@ -13,13 +13,6 @@
 #include "runtime/termination_steps.h"
 
 namespace rt {
-namespace {
-
-void keyboard_setup() {
-  keyboard_flags.stdin_redirected = platform::handle_redirected(0);
-}
-
-}  // namespace
 
 void program_start(const ModuleDescriptor& main_module) {
   os2::power_on();
@@ -62,8 +55,6 @@ void exit_prompt_wait() {
 }
 
 void after_exit_prompt() {}
-
-void keyboard_restore() {}
 
 void restore_handlers() {}
 

@@ -2,7 +2,8 @@
 // NMI, vector 2), which records an error for delivery at the next standalone wait.
 #include "runtime/fp/fp_platform.h"
 
-#include "platform/dos/bios.h"
+#include "platform/dos/keyboard.h"
+#include "platform/dos/video.h"
 #include "platform/dos/interrupts.h"
 
 namespace rt::platform {

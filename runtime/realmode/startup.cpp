@@ -1,5 +1,6 @@
 // KOLVEX's start-up sequence and the termination steps that are its own.
-#include "platform/dos/bios.h"
+#include "platform/dos/keyboard.h"
+#include "platform/dos/video.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/machine.h"
 #include "runtime/console.h"
@@ -14,28 +15,10 @@
 namespace rt {
 namespace {
 
-struct StartupRecord {
-  bool break_state_saved = false;
-  std::uint8_t saved_break_state = 0;
-};
-StartupRecord record;
-
-void keyboard_setup() {
-  // Model bytes FDh and FFh (PCjr, PC) have no enhanced keyboard flag.
-  const std::uint8_t model = dos::machine().model_byte;
-  keyboard_flags.enhanced_keyboard =
-      (model == 0xFE || model <= 0xFC) && (dos::memory().bios_data[dos::kKeyboardFlags3] & 0x10);
-  keyboard_flags.stdin_redirected = platform::handle_redirected(0);
-  record.saved_break_state = dos::get_break_state();
-  record.break_state_saved = true;
-  dos::set_break_state(0);
-}
-
 }  // namespace
 
 void program_start(const ModuleDescriptor& main_module) {
   dos::power_on();
-  record = StartupRecord{};
   run_state = RunState{};
   run_state.main_module = &main_module;
   console = ConsoleState{};
@@ -77,10 +60,6 @@ void exit_prompt_wait() {
 }
 
 void after_exit_prompt() {}
-
-void keyboard_restore() {
-  if (record.break_state_saved) dos::set_break_state(record.saved_break_state);
-}
 
 void restore_handlers() {}
 

@@ -17,6 +17,7 @@ namespace {
 struct FakeState {
   Config config;
   std::deque<host::Keystroke> script;
+  std::deque<host::Keystroke> later;
   std::size_t stdin_at = 0;
   Result result;
   std::vector<Beep> beeps;
@@ -43,6 +44,7 @@ void reset(const Config& config) {
   state = FakeState{};
   state.config = config;
   state.script.assign(config.keys.begin(), config.keys.end());
+  state.later.assign(config.later_keys.begin(), config.later_keys.end());
   host::key_ring.clear();
   host::screen.reset(config.columns, config.rows, config.cursor_row, config.cursor_column);
   host::clear_fault_handlers();
@@ -175,6 +177,10 @@ void sleep_milliseconds(unsigned milliseconds) {
 
 void wait_for_key() {
   fake::refill();
+  if (key_ring.empty() && !fake::state.later.empty()) {
+    key_ring.push(fake::state.later.front());
+    fake::state.later.pop_front();
+  }
   if (key_ring.empty()) fake::leave(-1);
 }
 

@@ -24,6 +24,8 @@ struct Config {
   host::TimeOfDay time{12, 0, 0, 0};
   int time_step_hundredths = 0;  // added after every reading of the clock
   std::vector<host::Keystroke> keys;  // typed, in order; they reach the buffer as room allows
+  // Typed later: one each time the program blocks waiting for a key with the buffer empty.
+  std::vector<host::Keystroke> later_keys;
 };
 
 struct Result {

@@ -1,4 +1,6 @@
-#include "platform/dos/bios.h"
+#include "platform/dos/video.h"
+
+#include "platform/host/host.h"
 
 #include <algorithm>
 
@@ -88,12 +90,5 @@ void scroll_up(std::uint8_t lines, std::uint8_t attribute, std::uint8_t top, std
 }
 
 std::uint16_t equipment_list() { return read_bios_word(kEquipmentWord); }
-
-std::uint16_t keyboard_read(bool enhanced) {
-  while (host::key_ring.empty()) host::wait_for_key();
-  const std::uint16_t key = *keyboard_peek(enhanced);
-  host::key_ring.pop();
-  return key;
-}
 
 }  // namespace dos

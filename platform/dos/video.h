@@ -1,12 +1,11 @@
 #pragma once
-// The stand-in PC BIOS services the run time calls, one function per service, each named after what
-// it does with the interrupt and function number in its comment.
+// The stand-in PC BIOS video services (INT 10h) and the equipment list (INT 11h), one function per
+// service, named after what it does, with its interrupt and function number in the comment. Text
+// video memory lives in memory(); refresh_display() shows its changes on the host's screen.
 
 #include <cstdint>
-#include <optional>
 
 #include "platform/dos/machine.h"
-#include "platform/host/host.h"
 
 namespace dos {
 
@@ -40,20 +39,6 @@ void scroll_up(std::uint8_t lines, std::uint8_t attribute, std::uint8_t top, std
 
 // INT 11h: the equipment list word.
 std::uint16_t equipment_list();
-
-// INT 16h function 01h (11h on the enhanced BIOS): the waiting keystroke (AH scan, AL character),
-// left in the buffer; nothing when the buffer is empty.
-inline std::optional<std::uint16_t> keyboard_peek(bool enhanced) {
-  const std::optional<host::Keystroke> key = host::key_ring.peek();
-  if (!key) [[likely]] return std::nullopt;
-  // The old functions report the separate cursor keys as the keypad's: character 0.
-  const std::uint8_t character = (!enhanced && key->character == 0xE0) ? 0 : key->character;
-  return static_cast<std::uint16_t>((key->scan << 8) | character);
-}
-
-// INT 16h function 00h (10h): takes the waiting keystroke; the run time calls it only after
-// keyboard_peek reported one.
-std::uint16_t keyboard_read(bool enhanced);
 
 // Brings the display up to date with video memory and the cursor.
 void refresh_display();

@@ -1,54 +1,11 @@
-// KOLVEX's platform layer: the run time's screen, keyboard, clock and handles over DOS and the PC BIOS.
-#include "runtime/platform.h"
-
-#include "platform/dos/bios.h"
+// KOLVEX's screen: text video memory written directly, the cursor and scrolling through the BIOS
+// video service, redirected output and messages through DOS.
 #include "platform/dos/dos.h"
 #include "platform/dos/machine.h"
-#include "runtime/keyboard.h"
+#include "platform/dos/video.h"
+#include "runtime/platform.h"
 
 namespace rt::platform {
-
-std::uint16_t code_segment() { return dos::machine().code_segment; }
-
-bool handle_redirected(int handle) {
-  const std::uint16_t info = dos::device_information(static_cast<std::uint16_t>(handle));
-  const bool device = info & dos::kDeviceBit;
-  const bool console = info & (dos::kConsoleInputBit | dos::kConsoleOutputBit);
-  return !(device && console);
-}
-
-std::optional<Keystroke> key_request_nowait() {
-  const bool enhanced = keyboard_flags.enhanced_keyboard;
-  const std::optional<std::uint16_t> waiting = dos::keyboard_peek(enhanced);
-  if (!waiting) [[likely]] return std::nullopt;
-  const std::uint16_t key = dos::keyboard_read(enhanced);
-  return Keystroke{static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8)};
-}
-
-std::uint8_t key_wait_code() {
-  // The no-wait request, repeated until a key that key_wait returns arrives.
-  for (;;) {
-    const std::optional<Keystroke> key = key_request_nowait();
-    if (!key) continue;
-    const ClassifiedKey classified = classify_keystroke(*key, keyboard_flags.enhanced_keyboard);
-    switch (classified.kind) {
-      case KeyKind::character:
-        return classified.code;
-      case KeyKind::no_character:
-      case KeyKind::break_key:
-        return 0;
-      case KeyKind::ignored:
-        break;
-    }
-  }
-}
-
-std::optional<std::uint8_t> stdin_read_byte() {
-  std::uint8_t byte = 0;
-  // A failed read is taken as the end of the input: repeating the previous byte could loop forever.
-  if (dos::read_handle(0, {&byte, 1}) <= 0) return std::nullopt;
-  return byte;
-}
 
 DisplayInfo display_query() {
   const dos::VideoMode mode = dos::get_video_mode();
@@ -109,14 +66,5 @@ void screen_restore(int cursor_row, int cursor_column) {
 void stdout_write_byte(std::uint8_t byte) { dos::write_handle(1, {&byte, 1}); }
 
 void message_write_byte(std::uint8_t byte) { dos::direct_console_output(byte); }
-
-TimeOfDay time_of_day() {
-  const dos::TimeOfDay t = dos::get_time();
-  return {t.hour, t.minute, t.second, t.hundredths};
-}
-
-std::vector<std::string> environment_entries() { return dos::environment(); }
-
-void exit_process(int status) { dos::terminate(static_cast<std::uint8_t>(status)); }
 
 }  // namespace rt::platform

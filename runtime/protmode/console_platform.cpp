@@ -1,0 +1,82 @@
+// ZANDRY's screen through VIOCALLS, redirected output and messages through DosWrite.
+#include "platform/os2/doscalls.h"
+#include "platform/os2/viocalls.h"
+#include "runtime/keyboard.h"
+#include "runtime/platform.h"
+#include "runtime/termination.h"
+
+namespace rt::platform {
+
+namespace {
+constexpr std::uint16_t kVideoHandle = 0;
+os2::CursorInfo saved_cursor;
+
+// A detached process has no screen.
+void require_screen() {
+  if (keyboard_flags.detached) run_error(68);
+}
+}  // namespace
+
+DisplayInfo display_query() {
+  os2::ModeInfo mode;
+  os2::VioGetMode(&mode, kVideoHandle);
+  std::uint16_t row = 0;
+  std::uint16_t column = 0;
+  os2::VioGetCurPos(&row, &column, kVideoHandle);
+  os2::VioGetCurType(&saved_cursor, kVideoHandle);
+  DisplayInfo info;
+  info.columns = mode.columns;
+  info.rows = mode.rows;
+  info.cursor_row = row + 1;
+  info.cursor_column = column + 1;
+  info.mode_usable = true;
+  return info;
+}
+
+void screen_take_over(bool /*set_own_mode*/) {
+  require_screen();
+  os2::CursorInfo hidden = saved_cursor;
+  hidden.attribute = 0xFFFF;
+  os2::VioSetCurType(&hidden, kVideoHandle);
+}
+
+void screen_write(int row, int column, std::span<const std::uint8_t> text, std::uint8_t attribute) {
+  require_screen();
+  const auto length = static_cast<std::uint16_t>(text.size());
+  os2::VioWrtCharStrAtt(text.data(), length, static_cast<std::uint16_t>(row - 1),
+                        static_cast<std::uint16_t>(column - 1), &attribute, kVideoHandle);
+  os2::VioSetCurPos(static_cast<std::uint16_t>(row - 1),
+                    static_cast<std::uint16_t>(column - 1 + length), kVideoHandle);
+}
+
+void screen_set_cursor(int row, int column) {
+  require_screen();
+  os2::VioSetCurPos(static_cast<std::uint16_t>(row - 1), static_cast<std::uint16_t>(column - 1),
+                    kVideoHandle);
+}
+
+void screen_scroll_up(int top_row, int bottom_row, int columns, int lines, std::uint8_t attribute) {
+  require_screen();
+  const std::uint8_t cell[2] = {' ', attribute};
+  os2::VioScrollUp(static_cast<std::uint16_t>(top_row - 1), 0,
+                   static_cast<std::uint16_t>(bottom_row - 1),
+                   static_cast<std::uint16_t>(columns - 1),
+                   static_cast<std::uint16_t>(lines == 0 ? 0xFFFF : lines), cell, kVideoHandle);
+}
+
+void screen_bell() { os2::DosBeep(800, 250); }
+
+void screen_restore(int cursor_row, int cursor_column) {
+  os2::VioSetCurPos(static_cast<std::uint16_t>(cursor_row - 1),
+                    static_cast<std::uint16_t>(cursor_column - 1), kVideoHandle);
+  os2::VioSetCurType(&saved_cursor, kVideoHandle);
+}
+
+void stdout_write_byte(std::uint8_t byte) {
+  std::uint16_t written = 0;
+  os2::DosWrite(1, &byte, 1, &written);
+}
+
+void message_write_byte(std::uint8_t byte) { stdout_write_byte(byte); }
+
+}  // namespace rt::platform

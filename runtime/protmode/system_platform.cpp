@@ -1,0 +1,29 @@
+// ZANDRY's platform layer, system part: handles, clock, environment and exit over DOSCALLS.
+#include "runtime/platform.h"
+
+#include "platform/os2/doscalls.h"
+#include "platform/os2/machine.h"
+
+namespace rt::platform {
+
+std::uint16_t code_segment() { return os2::system().code_selector; }
+
+bool handle_redirected(int handle) {
+  std::uint16_t type = 0;
+  std::uint16_t attribute = 0;
+  os2::DosQHandType(static_cast<std::uint16_t>(handle), &type, &attribute);
+  if (type == os2::HANDTYPE_FILE || type == os2::HANDTYPE_PIPE) return true;
+  return (attribute & 0x0003) == 0;
+}
+
+TimeOfDay time_of_day() {
+  os2::DateTime now;
+  os2::DosGetDateTime(&now);
+  return {now.hours, now.minutes, now.seconds, now.hundredths};
+}
+
+std::vector<std::string> environment_entries() { return os2::environment(); }
+
+void exit_process(int status) { os2::DosExit(1, static_cast<std::uint16_t>(status)); }
+
+}  // namespace rt::platform

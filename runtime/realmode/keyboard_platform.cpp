@@ -1,0 +1,72 @@
+// KOLVEX's keyboard: the BIOS keyboard service, and standard input through DOS.
+#include "platform/dos/dos.h"
+#include "platform/dos/keyboard.h"
+#include "platform/dos/machine.h"
+#include "runtime/keyboard.h"
+#include "runtime/platform.h"
+#include "runtime/termination_steps.h"
+
+namespace rt {
+namespace {
+
+struct BreakStateRecord {
+  bool saved = false;
+  std::uint8_t state = 0;  // DOS's Ctrl-Break checking as start-up found it
+};
+BreakStateRecord saved_break_state;
+
+}  // namespace
+
+void keyboard_setup() {
+  // Model bytes FDh and FFh (PCjr, PC) have no enhanced keyboard flag.
+  const std::uint8_t model = dos::machine().model_byte;
+  keyboard_flags.enhanced_keyboard =
+      (model == 0xFE || model <= 0xFC) && (dos::memory().bios_data[dos::kKeyboardFlags3] & 0x10);
+  keyboard_flags.stdin_redirected = platform::handle_redirected(0);
+  saved_break_state = {true, dos::get_break_state()};
+  dos::set_break_state(0);
+}
+
+}  // namespace rt
+
+namespace rt::platform {
+
+void keyboard_restore() {
+  if (saved_break_state.saved) dos::set_break_state(saved_break_state.state);
+  saved_break_state = {};
+}
+
+std::optional<Keystroke> key_request_nowait() {
+  const bool enhanced = keyboard_flags.enhanced_keyboard;
+  const std::optional<std::uint16_t> waiting = dos::keyboard_peek(enhanced);
+  if (!waiting) [[likely]] return std::nullopt;
+  const std::uint16_t key = dos::keyboard_read(enhanced);
+  return Keystroke{static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8)};
+}
+
+std::uint8_t key_wait_code() {
+  // The no-wait request, repeated until a key that key_wait returns arrives.
+  for (;;) {
+    const std::optional<Keystroke> key = key_request_nowait();
+    if (!key) continue;
+    const ClassifiedKey classified = classify_keystroke(*key, keyboard_flags.enhanced_keyboard);
+    switch (classified.kind) {
+      case KeyKind::character:
+        return classified.code;
+      case KeyKind::no_character:
+      case KeyKind::break_key:
+        return 0;
+      case KeyKind::ignored:
+        break;
+    }
+  }
+}
+
+std::optional<std::uint8_t> stdin_read_byte() {
+  std::uint8_t byte = 0;
+  // A failed read is taken as the end of the input: repeating the previous byte could loop forever.
+  if (dos::read_handle(0, {&byte, 1}) <= 0) return std::nullopt;
+  return byte;
+}
+
+}  // namespace rt::platform

@@ -1,0 +1,27 @@
+// KOLVEX's platform layer, system part: handles, clock, environment and exit over DOS.
+#include "runtime/platform.h"
+
+#include "platform/dos/dos.h"
+#include "platform/dos/machine.h"
+
+namespace rt::platform {
+
+std::uint16_t code_segment() { return dos::machine().code_segment; }
+
+bool handle_redirected(int handle) {
+  const std::uint16_t info = dos::device_information(static_cast<std::uint16_t>(handle));
+  const bool device = info & dos::kDeviceBit;
+  const bool console = info & (dos::kConsoleInputBit | dos::kConsoleOutputBit);
+  return !(device && console);
+}
+
+TimeOfDay time_of_day() {
+  const dos::TimeOfDay t = dos::get_time();
+  return {t.hour, t.minute, t.second, t.hundredths};
+}
+
+std::vector<std::string> environment_entries() { return dos::environment(); }
+
+void exit_process(int status) { dos::terminate(static_cast<std::uint8_t>(status)); }
+
+}  // namespace rt::platform

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/dos/machine.h"
+#include "runtime/console.h"
+#include "runtime/console_operations.h"
+#include "tests/fake_host/fake_host.h"
+
+namespace {
+
+using rt::LineMode;
+
+TEST(Strings, EqualityAndCharacterStrings) {
+  EXPECT_TRUE(rt::string_equal(rt::String(""), rt::empty_string));
+  EXPECT_TRUE(rt::string_equal(rt::char_string(27), rt::String{27}));
+  EXPECT_FALSE(rt::string_equal(rt::String{0, 0x48}, rt::String{0}));
+  EXPECT_FALSE(rt::string_equal(rt::String("ab"), rt::String("ac")));
+  EXPECT_EQ(rt::char_string(255).size(), 1u);
+  EXPECT_EQ(rt::char_string(0)[0], 0);
+}
+
+// The print layout over a redirected standard output, where the column is exact and unbounded.
+class PrintLayout : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake::Config config;
+    config.stdout_kind = host::HandleKind::file;
+    fake::reset(config);
+    dos::power_on();
+    rt::console = rt::ConsoleState{};
+    rt::console_init();
+    rt::detect_redirection();
+  }
+  std::string output() {
+    // Output is captured on the fake host's exit.
+    return fake::run([] { rt::program_end(); }).stdout_bytes;
+  }
+};
+
+TEST_F(PrintLayout, NumbersCarrySignPlaceAndTrailingBlank) {
+  rt::print_text(rt::String("Counts,Seconds,Counts/Sec: "), LineMode::keep_open);
+  rt::print_number(1234567.0f, LineMode::keep_open);
+  rt::print_number(12.25f, LineMode::keep_open);
+  rt::print_number(-2.0f, LineMode::end_line);
+  EXPECT_EQ(output(), "Counts,Seconds,Counts/Sec:  1234567  12.25 -2 \r\n");
+}
+
+TEST_F(PrintLayout, FitRuleStartsAnItemThatDoesNotFitOnANewLine) {
+  rt::print_text(rt::String(std::string(72, 'x')), LineMode::keep_open);
+  rt::print_number(1234567.0f, LineMode::keep_open);  // 9 characters, 8 columns left
+  rt::print_text(rt::String(std::string(71, 'y')), LineMode::keep_open);  // exactly fills the rest
+  rt::print_text(rt::empty_string, LineMode::end_line);
+  rt::print_text(rt::empty_string, LineMode::end_line);
+  EXPECT_EQ(output(), std::string(72, 'x') + "\r\n 1234567 " + std::string(71, 'y') + "\r\n\r\n");
+}
+
+TEST_F(PrintLayout, TextLongerThanTheLineAtItsStartIsNotPrecededByALineEnd) {
+  rt::print_text(rt::String(std::string(100, 'z')), LineMode::end_line);
+  EXPECT_EQ(output(), std::string(100, 'z') + "\r\n");
+}
+
+}  // namespace
