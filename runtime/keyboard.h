@@ -29,7 +29,12 @@ ClassifiedKey classify_keystroke(Keystroke key, bool enhanced_keyboard);
 
 bool scan_code_recognised(std::uint8_t scan);
 
-// Sets the flags and prepares break handling; each build's platform layer has its own.
+// Sets the flags and prepares break handling; each build's platform layer has its own. ZANDRY's
+// start-up runs it in three steps: keyboard_setup_type() before console_init (the keyboard-type
+// query), keyboard_setup() after detect_redirection (standard input, Ctrl-C, binary mode), and
+// keyboard_setup_break() just before the driver is entered (Ctrl-Break).
 void keyboard_setup();
+void keyboard_setup_type();
+void keyboard_setup_break();
 
 }  // namespace rt

@@ -8,7 +8,11 @@
 
 namespace rt {
 
+void keyboard_setup_type() {}
+
 void keyboard_setup() { keyboard_flags.stdin_redirected = platform::handle_redirected(0); }
+
+void keyboard_setup_break() {}
 
 }  // namespace rt
 

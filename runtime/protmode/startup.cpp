@@ -28,12 +28,16 @@ void program_start(const ModuleDescriptor& main_module) {
 
   os2::ModeInfo mode;
   keyboard_flags.detached = os2::VioGetMode(&mode, 0) == os2::ERROR_VIO_DETACHED;
-  if (!keyboard_flags.detached) console_init();
+  if (!keyboard_flags.detached) {
+    keyboard_setup_type();
+    console_init();
+  }
   detect_redirection();
   keyboard_setup();
 
   main_module.zero_variables();
   fp::fp_reset();
+  keyboard_setup_break();
   main_module.entry();
   program_end();
 }
