@@ -28,7 +28,7 @@ namespace e2e {
 // True when the two termios agree in the four mode words, every c_cc entry and both speeds.
 bool same_termios(const termios& a, const termios& b);
 
-// The fields in which a and b differ, as "c_lflag 8a3b != 8a30, c_cc[VMIN] 1 != 0", or "" when
+// The fields in which a and b differ, as "c_lflag 8a3b != 8a30, c_cc[6] 1 != 0", or "" when
 // same_termios holds; for failure messages.
 std::string termios_diff(const termios& a, const termios& b);
 
@@ -44,7 +44,8 @@ struct Color {
 };
 
 // One screen cell: its text in UTF-8 ("" for a never-written cell, which shows as a blank), its
-// width in columns and the attributes it was written with.
+// width in columns (0 for the right half of a wide character) and the attributes it was written
+// with.
 struct Cell {
   std::string text;
   int width = 1;
@@ -66,10 +67,11 @@ struct ScrollRegion {
 // How row_text treats the blanks at the end of a row.
 enum class Trim { kTrailing, kNone };
 
-// Follows the scrolling margins through a terminal output stream, as libvterm and xterm apply them:
-// CSI t;b r sets them (an empty or zero t means 1, an empty or zero b or one past the screen means
-// the last row; t >= b means the full screen), CSI r resets them, and so do ESC c, the soft reset
-// CSI ! p and a resize. Sequences may be split across calls to feed.
+// Follows the scrolling margins through a terminal output stream, as terminals apply them:
+// CSI t;b r sets them (an empty or zero t means 1, an empty or zero b or one beyond the screen
+// means the last row; t >= b means the full screen), CSI r resets them, and so do ESC c, the soft
+// reset CSI ! p (which libvterm 0.1.4 ignores) and a resize. Sequences may be split across calls
+// to feed.
 class ScrollRegionTracker {
  public:
   explicit ScrollRegionTracker(int rows) : rows_(rows) { region_.bottom = rows; }
@@ -125,7 +127,8 @@ class PtyTerminal {
   explicit PtyTerminal(Options options);
   PtyTerminal(const PtyTerminal&) = delete;
   PtyTerminal& operator=(const PtyTerminal&) = delete;
-  // Kills the program (SIGKILL to its process group) if it still runs, and reaps it.
+  // Kills (SIGKILL) the program and whatever it left running in its process group, and reaps
+  // them.
   ~PtyTerminal();
 
   // Feeds bytes to the emulator only, as earlier output of a shell would have left the screen,
@@ -170,6 +173,7 @@ class PtyTerminal {
   std::string row_text(int row, Trim trim = Trim::kTrailing) const;
   // All rows, trimmed, joined with '\n'; for failure messages.
   std::string screen_text() const;
+  // 1-based; throws std::out_of_range outside the screen.
   Cell cell(int row, int col) const;
   // 1-based row and column; the column stays at the last one while a wrap is pending.
   std::pair<int, int> cursor() const;
