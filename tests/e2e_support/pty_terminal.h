@@ -1,0 +1,230 @@
+// A pseudo-terminal with libvterm as the terminal emulator, for end-to-end tests of console
+// programs.
+//
+// The program runs on the slave side as the foreground job of its own session, as under a shell.
+// Every byte it writes goes through libvterm, whose answers (the cursor position report among them)
+// go back to the program as typed input. The screen, the cursor, the scroll region and the termios
+// can then be asserted. Nothing here blocks without a bound: every wait takes a timeout, and the
+// destructor kills and reaps whatever is still running.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace e2e {
+
+// True when the two termios agree in the four mode words, every c_cc entry and both speeds.
+bool same_termios(const termios& a, const termios& b);
+
+// The fields in which a and b differ, as "c_lflag 8a3b != 8a30, c_cc[6] 1 != 0", or "" when
+// same_termios holds; for failure messages.
+std::string termios_diff(const termios& a, const termios& b);
+
+// A colour of a cell as the program set it: the terminal's default, a palette index, or RGB.
+struct Color {
+  enum class Kind { kDefault, kIndexed, kRgb };
+  Kind kind = Kind::kDefault;
+  int index = -1;
+  std::uint8_t red = 0;
+  std::uint8_t green = 0;
+  std::uint8_t blue = 0;
+  bool operator==(const Color&) const = default;
+};
+
+// One screen cell: its text in UTF-8 ("" for a never-written cell, which shows as a blank), its
+// width in columns (0 for the right half of a wide character) and the attributes it was written
+// with.
+struct Cell {
+  std::string text;
+  int width = 1;
+  bool bold = false;
+  bool underline = false;
+  bool blink = false;
+  bool reverse = false;
+  Color fg;
+  Color bg;
+};
+
+// Scrolling margins as DECSTBM sets them, 1-based and inclusive.
+struct ScrollRegion {
+  int top = 1;
+  int bottom = 25;
+  bool operator==(const ScrollRegion&) const = default;
+};
+
+// How row_text treats the blanks at the end of a row.
+enum class Trim { kTrailing, kNone };
+
+// Follows the scrolling margins through a terminal output stream, as terminals apply them:
+// CSI t;b r sets them (an empty or zero t means 1, an empty or zero b or one beyond the screen
+// means the last row; t >= b means the full screen), CSI r resets them, and so do ESC c, the soft
+// reset CSI ! p (which libvterm 0.1.4 ignores) and a resize. Sequences may be split across calls
+// to feed.
+class ScrollRegionTracker {
+ public:
+  explicit ScrollRegionTracker(int rows) : rows_(rows) { region_.bottom = rows; }
+  void feed(std::string_view bytes);
+  void resize(int rows);
+  ScrollRegion region() const { return region_; }
+
+ private:
+  enum class State { kGround, kEscape, kCsi };
+  void step(unsigned char c);
+  void finish_csi(unsigned char final_byte);
+  void reset() { region_ = ScrollRegion{1, rows_}; }
+
+  int rows_ = 25;
+  ScrollRegion region_;
+  State state_ = State::kGround;
+  std::string params_;         // parameter bytes of the CSI sequence being read
+  std::string intermediates_;  // intermediate bytes of the ESC or CSI sequence being read
+  bool malformed_ = false;     // a parameter byte after an intermediate, or too many of them
+};
+
+class PtyTerminal {
+ public:
+  // rows x cols is the emulator's screen and, unless no_size, the pty's window size; no_size leaves
+  // the pty at 0x0, as an unsized pty. env_extra entries "NAME=value" are added to the program's
+  // environment, a bare "NAME" removes the variable. The program starts with the harness's
+  // environment without LINES and COLUMNS and with TERM=xterm, before env_extra applies.
+  struct Options {
+    int rows = 25;
+    int cols = 80;
+    std::vector<std::string> env_extra;
+    bool no_size = false;
+  };
+
+  // Where one of the program's standard streams goes: the pty when neither is given, else an
+  // open descriptor (duplicated, the caller keeps it) or a file (opened for reading for stdin,
+  // created or truncated for the other two).
+  struct Stream {
+    int fd = -1;
+    std::string path;
+  };
+
+  // How spawn starts the program. Without a controlling terminal the program still gets the pty as
+  // its standard streams, but /dev/tty cannot be opened and no terminal signals reach it.
+  struct SpawnOptions {
+    Stream stdin_from;
+    Stream stdout_to;
+    Stream stderr_to;
+    bool controlling_tty = true;
+  };
+
+  // Opens the pty pair and the emulator; throws std::runtime_error when the pty cannot be had.
+  explicit PtyTerminal(Options options);
+  PtyTerminal(const PtyTerminal&) = delete;
+  PtyTerminal& operator=(const PtyTerminal&) = delete;
+  // Kills (SIGKILL) the program and whatever it left running in its process group, and reaps
+  // them.
+  ~PtyTerminal();
+
+  // Feeds bytes to the emulator only, as earlier output of a shell would have left the screen,
+  // e.g. "line1\r\nline2\r\n$ " to put a prompt and the cursor on row 3. Answers are dropped.
+  void prefill(std::string_view bytes);
+
+  // Sets the termios of the slave, before spawn, so that a test can start from other settings.
+  void set_slave_termios(const termios& t);
+
+  // Starts argv[0] (searched in PATH when it has no slash) as the foreground process group of a new
+  // session whose controlling terminal is the pty, like a shell's job; once per terminal. Returns
+  // when the program has been executed; throws std::runtime_error when it could not be.
+  void spawn(std::vector<std::string> argv, SpawnOptions options);
+  void spawn(std::vector<std::string> argv) { spawn(std::move(argv), SpawnOptions{}); }
+
+  // Queues bytes as typed keys and writes what the program's input buffer takes, pumping for at
+  // most a second while it is full; the rest is written by later pumps.
+  void send(std::string_view bytes);
+
+  // Reads the program's output into the emulator and writes the queued input until cond() holds or
+  // the timeout passes; returns cond(). The emulator answers the program only while pumping.
+  bool pump_until(const std::function<bool()>& cond, std::chrono::milliseconds timeout);
+  // Pumps for the whole duration, e.g. for the pause between an Esc and the next key.
+  void pump_for(std::chrono::milliseconds duration);
+  // Pumps until text shows on one row of the screen.
+  bool wait_for_text(std::string_view text, std::chrono::milliseconds timeout);
+
+  // Pumps until the program has ended and its output has been read; returns its exit status, or 128
+  // plus the signal that ended it, or nothing when the timeout passed first.
+  std::optional<int> wait_exit(std::chrono::milliseconds timeout);
+  // True while the program is stopped by a job-control signal.
+  bool is_stopped() const;
+  // Sends sig to the program itself, while it has not been seen to end.
+  void kill(int sig);
+  // Sets the pty's window size (the kernel then sends SIGWINCH to the foreground process group) and
+  // the emulator's size; the scrolling margins go back to the full screen.
+  void resize(int rows, int cols);
+  pid_t pid() const { return program_pid_; }
+
+  // 1-based row, as UTF-8 text; never-written cells read as blanks, trailing blanks are dropped
+  // unless trim is kNone.
+  std::string row_text(int row, Trim trim = Trim::kTrailing) const;
+  // All rows, trimmed, joined with '\n'; for failure messages.
+  std::string screen_text() const;
+  // 1-based; throws std::out_of_range outside the screen.
+  Cell cell(int row, int col) const;
+  // 1-based row and column; the column stays at the last one while a wrap is pending.
+  std::pair<int, int> cursor() const;
+  // The cursor's visibility as DECTCEM (CSI ?25 h/l) last set it; visible at start.
+  bool cursor_visible() const { return cursor_visible_; }
+  int bell_count() const { return bell_count_; }
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+
+  // The scrolling margins now in force, from the stream fed to the emulator (see
+  // ScrollRegionTracker).
+  ScrollRegion scroll_region() const { return tracker_.region(); }
+  // Asks the emulator itself: moves the cursor to the bottom row, outside origin mode, and feeds a
+  // line feed; true when that scrolled the whole screen, as it does with no margins set. This
+  // changes the screen and the cursor, so use it after the other assertions.
+  bool full_screen_scrolls();
+
+  // tcgetattr of the slave; works before spawn, while the program runs and after it ended.
+  termios slave_termios() const;
+  // Every byte the program wrote, in order.
+  const std::string& raw_output() const { return raw_output_; }
+
+ private:
+  void feed(std::string_view bytes);
+  void pump_once(std::chrono::milliseconds max_wait);
+  void read_master();
+  void read_reports();
+  void flush_input();
+  struct Callbacks;  // libvterm's callbacks, in the implementation
+
+  int rows_ = 25;
+  int cols_ = 80;
+  std::vector<std::string> env_extra_;
+  int master_fd_ = -1;
+  int slave_fd_ = -1;   // held until spawn hands it to the program
+  int report_fd_ = -1;  // the session leader's reports: the program's pid, then its status
+  std::string report_buffer_;
+  bool master_done_ = false;  // EIO: every holder of the slave has closed it
+  pid_t leader_pid_ = -1;     // the session leader, our child
+  pid_t program_pid_ = -1;    // the program, the leader's child
+  int exec_errno_ = 0;        // why the program could not be executed
+  std::optional<int> exit_status_;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  bool drop_answers_ = false;
+  std::string pending_input_;
+  std::string raw_output_;
+  ScrollRegionTracker tracker_;
+  bool cursor_visible_ = true;
+  int bell_count_ = 0;
+  int pushed_lines_ = 0;
+};
+
+}  // namespace e2e
