@@ -12,6 +12,7 @@ SystemDescription the_system;
 SystemDescription& system() { return the_system; }
 
 void power_on() {
+  host::settings.enhanced_keyboard = the_system.enhanced_keyboard;
   host::start();
   if (the_system.coprocessor_from_host) the_system.coprocessor = host::cpu_has_coprocessor();
 }
