@@ -22,4 +22,9 @@ inline std::optional<std::uint16_t> keyboard_peek(bool enhanced) {
 // keyboard_peek reported one.
 std::uint16_t keyboard_read(bool enhanced);
 
+// A program waits in a loop of function 01h calls that find nothing: the machine idles as a
+// multitasking host does for such a program. The display is brought up to date and the host sleeps
+// until a keystroke is waiting, so the next function 01h finds it.
+void keyboard_idle();
+
 }  // namespace dos
