@@ -12,4 +12,10 @@ std::uint16_t keyboard_read(bool enhanced) {
   return key;
 }
 
+void keyboard_idle() {
+  if (!host::key_ring.empty()) return;
+  refresh_display();
+  while (host::key_ring.empty()) host::wait_for_key();
+}
+
 }  // namespace dos

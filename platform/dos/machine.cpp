@@ -23,8 +23,9 @@ void write_bios_word(std::size_t offset, std::uint16_t value) {
 }
 
 void power_on() {
-  host::start();
   MachineDescription& m = the_machine;
+  host::settings.enhanced_keyboard = m.enhanced_keyboard;
+  host::start();
   if (m.coprocessor_from_host) m.coprocessor = host::cpu_has_coprocessor();
   PcMemory& mem = the_memory;
   mem = PcMemory{};

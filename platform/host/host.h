@@ -29,6 +29,13 @@ struct TimeOfDay {
 extern KeyRing key_ring;
 extern Screen screen;
 
+// Facts of the stand-in PC that the host's keyboard source follows. The stand-in's power-on sets
+// them before start().
+struct Settings {
+  bool enhanced_keyboard = false;  // a 101-key keyboard: the separate cursor keys give 0xE0
+};
+extern Settings settings;
+
 // Takes the console (raw mode, the cursor position read from the terminal) and starts the keyboard
 // reader. Called once, by the stand-in's power-on; later calls do nothing.
 void start();

@@ -4,5 +4,6 @@ namespace host {
 
 KeyRing key_ring;
 Screen screen;
+Settings settings;
 
 }  // namespace host

@@ -7,14 +7,9 @@
 #include <cstdint>
 #include <optional>
 
-namespace host {
+#include "platform/host/keystroke.h"
 
-// A keystroke as the PC BIOS delivers it: character byte and scan code.
-struct Keystroke {
-  std::uint8_t character = 0;
-  std::uint8_t scan = 0;
-  friend bool operator==(const Keystroke&, const Keystroke&) = default;
-};
+namespace host {
 
 class KeyRing {
  public:

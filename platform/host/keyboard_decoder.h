@@ -9,19 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host/keystroke.h"
+
 namespace host {
 
 namespace keyboard_detail {
 struct KeyPress;
 }
-
-// One key as the PC BIOS keyboard service returns it: the character byte (AL) and the scan code
-// (AH).
-struct Keystroke {
-  std::uint8_t character = 0;
-  std::uint8_t scan = 0;
-  friend bool operator==(const Keystroke&, const Keystroke&) = default;
-};
 
 // What the terminal answered to the host's start-up queries. None of it is a key.
 struct TerminalReplies {

@@ -7,11 +7,15 @@ namespace os2 {
 
 namespace {
 SystemDescription the_system;
+SystemState the_state;
 }
 
 SystemDescription& system() { return the_system; }
+SystemState& state() { return the_state; }
 
 void power_on() {
+  the_state = SystemState{};
+  host::settings.enhanced_keyboard = the_system.enhanced_keyboard;
   host::start();
   if (the_system.coprocessor_from_host) the_system.coprocessor = host::cpu_has_coprocessor();
 }

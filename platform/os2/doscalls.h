@@ -50,6 +50,31 @@ std::uint16_t DosGetMachineMode(std::uint8_t* mode);
 // The environment segment's entries.
 const std::vector<std::string>& environment();
 
+// Devices (devices.cpp). DosOpen opens an existing device by name ("KBD$" is the only one); the
+// handle serves DosDevIOCtl until DosClose. Category 4 function 0x77 answers the keyboard type: three
+// words, the first non-zero for an enhanced keyboard.
+constexpr std::uint16_t ERROR_FILE_NOT_FOUND = 2;
+constexpr std::uint16_t ERROR_INVALID_PARAMETER = 87;
+constexpr std::uint16_t ERROR_OPEN_FAILED = 110;
+constexpr std::uint16_t IOCTL_KEYBOARD = 4;
+constexpr std::uint16_t KBD_GETKEYBDTYPE = 0x77;
+std::uint16_t DosOpen(const char* name, std::uint16_t* handle, std::uint16_t* action,
+                      std::uint32_t size, std::uint16_t attribute, std::uint16_t open_flag,
+                      std::uint16_t open_mode, std::uint32_t reserved);
+std::uint16_t DosDevIOCtl(void* data, void* parameters, std::uint16_t function,
+                          std::uint16_t category, std::uint16_t handle);
+std::uint16_t DosClose(std::uint16_t handle);
+
+// Signals: 1 Ctrl-C, 4 Ctrl-Break; action 1 ignores the signal. The previous handler and action are
+// returned where asked for.
+constexpr std::uint16_t SIG_CTRLC = 1;
+constexpr std::uint16_t SIG_CTRLBREAK = 4;
+constexpr std::uint16_t SIGA_IGNORE = 1;
+using SignalHandler = void (*)(std::uint16_t signal, std::uint16_t argument);
+std::uint16_t DosSetSigHandler(SignalHandler handler, SignalHandler* previous,
+                               std::uint16_t* previous_action, std::uint16_t action,
+                               std::uint16_t signal);
+
 // Action 1: all threads of the process.
 [[noreturn]] void DosExit(std::uint16_t action, std::uint16_t result);
 

@@ -33,4 +33,14 @@ std::uint16_t KbdFlushBuffer(std::uint16_t /*handle*/) {
   return NO_ERROR;
 }
 
+std::uint16_t KbdSetStatus(const KeyboardInfo* info, std::uint16_t /*handle*/) {
+  if (system().status_busy_answers > 0) {
+    --system().status_busy_answers;
+    return ERROR_KBD_BUSY;
+  }
+  if (info->length != sizeof(KeyboardInfo)) return ERROR_INVALID_PARAMETER;
+  state().keyboard_mask = info->mask;
+  return NO_ERROR;
+}
+
 }  // namespace os2

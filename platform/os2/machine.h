@@ -14,11 +14,23 @@ struct SystemDescription {
   bool coprocessor = true;         // DosDevConfig item 3; power_on() takes it from the host
   bool coprocessor_from_host = true;
   bool data_segment_grows = true;  // DosReallocSeg to 64 KB succeeds
-  int keyboard_busy_answers = 0;   // KbdCharIn / KbdSetStatus answer 447 this many times first
+  bool keyboard_type_answers = true;  // the KBD$ keyboard-type query succeeds
+  int keyboard_busy_answers = 0;   // KbdCharIn answers 447 this many times first
+  int status_busy_answers = 0;     // KbdSetStatus answers 447 this many times first
   std::uint16_t code_selector = 0x0047;
 };
 
 SystemDescription& system();
+
+// What the program has set in the system, for tests to read back; power_on() clears it.
+struct SystemState {
+  std::uint16_t keyboard_mask = 0;       // the last KbdSetStatus mask (4: binary mode)
+  std::uint16_t signal_actions[5] = {};  // by signal number; 0 is the default action
+  int keyboard_device_opens = 0;
+  int keyboard_type_queries = 0;
+  int keyboard_device_closes = 0;
+};
+SystemState& state();
 
 // Boots the system over the host.
 void power_on();

@@ -8,11 +8,47 @@
 
 namespace rt {
 
-void keyboard_setup_type() {}
+// The keyboard type, asked of the keyboard device in protected mode; a device that cannot be opened
+// or does not answer leaves the flag clear.
+void keyboard_setup_type() {
+  std::uint8_t mode = 0;
+  os2::DosGetMachineMode(&mode);
+  if (mode != 1) return;
+  std::uint16_t device = 0;
+  std::uint16_t action = 0;
+  // Open an existing device, read only, shared, not inherited.
+  if (os2::DosOpen("KBD$", &device, &action, 0, 0, 0x0001, 0x60C0, 0) != os2::NO_ERROR) return;
+  std::uint8_t parameter = 0;
+  std::uint16_t type[3] = {};
+  if (os2::DosDevIOCtl(type, &parameter, os2::KBD_GETKEYBDTYPE, os2::IOCTL_KEYBOARD, device) ==
+      os2::NO_ERROR) {
+    keyboard_flags.enhanced_keyboard = type[0] != 0;
+  }
+  os2::DosClose(device);
+}
 
-void keyboard_setup() { keyboard_flags.stdin_redirected = platform::handle_redirected(0); }
+// Standard input's classification; then, with a screen, Ctrl-C ignored and the keyboard in binary
+// mode. A detached process whose standard input is the null device reads the keyboard, which fails.
+void keyboard_setup() {
+  keyboard_flags.stdin_redirected = platform::handle_redirected(0);
+  if (keyboard_flags.detached) {
+    std::uint16_t type = 0;
+    std::uint16_t attribute = 0;
+    os2::DosQHandType(0, &type, &attribute);
+    if (type == os2::HANDTYPE_DEVICE && (attribute & 0x0004) != 0) {
+      keyboard_flags.stdin_redirected = false;
+    }
+    return;
+  }
+  os2::DosSetSigHandler(nullptr, nullptr, nullptr, os2::SIGA_IGNORE, os2::SIG_CTRLC);
+  os2::KeyboardInfo info;
+  info.mask = os2::KEYBOARD_BINARY_MODE;
+  while (os2::KbdSetStatus(&info, 0) == os2::ERROR_KBD_BUSY) os2::DosSleep(0);
+}
 
-void keyboard_setup_break() {}
+void keyboard_setup_break() {
+  os2::DosSetSigHandler(nullptr, nullptr, nullptr, os2::SIGA_IGNORE, os2::SIG_CTRLBREAK);
+}
 
 }  // namespace rt
 

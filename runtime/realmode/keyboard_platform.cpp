@@ -45,10 +45,15 @@ std::optional<Keystroke> key_request_nowait() {
 }
 
 std::uint8_t key_wait_code() {
-  // The no-wait request, repeated until a key that key_wait returns arrives.
+  // The no-wait request, repeated until a key that key_wait returns arrives. Between two requests
+  // that find nothing the stand-in machine idles until a key is typed, instead of burning the host's
+  // processor; what the loop sees is the same.
   for (;;) {
     const std::optional<Keystroke> key = key_request_nowait();
-    if (!key) continue;
+    if (!key) {
+      dos::keyboard_idle();
+      continue;
+    }
     const ClassifiedKey classified = classify_keystroke(*key, keyboard_flags.enhanced_keyboard);
     switch (classified.kind) {
       case KeyKind::character:

@@ -138,6 +138,7 @@ void write_handle(int handle, std::span<const std::uint8_t> bytes) {
 int read_handle(int handle, std::span<std::uint8_t> bytes) {
   if (handle != 0) return -1;
   const std::string& input = fake::state.config.stdin_bytes;
+  if (fake::state.stdin_at == input.size() && fake::state.config.stdin_fails_at_end) return -1;
   std::size_t count = 0;
   while (count < bytes.size() && fake::state.stdin_at < input.size()) {
     bytes[count++] = static_cast<std::uint8_t>(input[fake::state.stdin_at++]);

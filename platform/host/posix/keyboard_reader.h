@@ -2,11 +2,14 @@
 // The stand-in for the keyboard interrupt: a thread that reads the console's bytes, decodes them into
 // PC keystrokes and puts them into the type-ahead buffer.
 
-#include <string>
+#include <vector>
+
+#include "platform/host/keyboard_decoder.h"
 
 namespace host::posix {
 
-// `typed_ahead`: bytes read before the thread started (while the cursor position was asked for).
-void start_keyboard_reader(int fd, const std::string& typed_ahead);
+// Starts the reader on `fd`: `typed_ahead` (keys read before, while the terminal answered the
+// start-up queries) enter the buffer first, and `decoder` goes on from where that read left it.
+void start_keyboard_reader(int fd, KeyboardDecoder decoder, std::vector<Keystroke> typed_ahead);
 
 }  // namespace host::posix

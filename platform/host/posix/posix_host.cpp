@@ -74,7 +74,8 @@ void start() {
   screen.reset(state.terminal.columns, state.terminal.rows, state.terminal.cursor_row,
                state.terminal.cursor_column);
   if (state.terminal.fd >= 0 && state.kinds[0] == HandleKind::console) {
-    posix::start_keyboard_reader(state.terminal.fd, state.terminal.typed_ahead);
+    posix::start_keyboard_reader(state.terminal.fd, std::move(state.terminal.decoder),
+                                 std::move(state.terminal.typed_ahead));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -23,6 +24,9 @@ termios raw_termios{};
 bool termios_saved = false;
 std::atomic<bool> restored{false};
 std::atomic<bool> screen_touched{false};
+bool kitty_pushed = false;  // the kitty keyboard mode was pushed and is popped on restore
+constexpr char kKittyPush[] = "\x1b[>1u";
+constexpr char kKittyPop[] = "\x1b[<u";
 
 void write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -42,50 +46,34 @@ long elapsed_ms(const timespec& since) {
   return (now.tv_sec - since.tv_sec) * 1000 + (now.tv_nsec - since.tv_nsec) / 1000000;
 }
 
-// Reads until the cursor position report arrives or the time runs out. Bytes before the report are
-// keys typed ahead and are kept, in order.
-bool read_cursor_report(Terminal& terminal) {
+// Reads the terminal's answers to the start-up queries (the kitty keyboard flags, the cursor
+// position, the device attributes that close them) until the attributes arrive or the time runs out;
+// a terminal that answers the position but not the attributes gets a moment more. Keys typed
+// meanwhile go through the decoder, so they are kept in order and whole.
+void read_startup_replies(Terminal& terminal) {
   timespec start{};
   clock_gettime(CLOCK_MONOTONIC, &start);
-  std::string buffer;
-  for (;;) {
-    const long left = 1500 - elapsed_ms(start);
+  long deadline = 1500;
+  KeyboardDecoder& decoder = terminal.decoder;
+  decoder.expect_cursor_report();
+  while (!decoder.replies().device_attributes) {
+    const long left = deadline - elapsed_ms(start);
     if (left <= 0) break;
     pollfd p{console_fd, POLLIN, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(left));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;
-    char chunk[256];
+    std::uint8_t chunk[256];
     const ssize_t n = ::read(console_fd, chunk, sizeof chunk);
     if (n <= 0) break;
-    buffer.append(chunk, static_cast<std::size_t>(n));
-    // Look for ESC [ row ; column R.
-    for (std::size_t at = buffer.find("\x1b["); at != std::string::npos;
-         at = buffer.find("\x1b[", at + 1)) {
-      std::size_t i = at + 2;
-      int row = 0;
-      int column = 0;
-      bool digits = false;
-      while (i < buffer.size() && buffer[i] >= '0' && buffer[i] <= '9') {
-        row = row * 10 + (buffer[i++] - '0');
-        digits = true;
-      }
-      if (!digits || i >= buffer.size() || buffer[i] != ';') continue;
-      ++i;
-      digits = false;
-      while (i < buffer.size() && buffer[i] >= '0' && buffer[i] <= '9') {
-        column = column * 10 + (buffer[i++] - '0');
-        digits = true;
-      }
-      if (!digits || i >= buffer.size() || buffer[i] != 'R') continue;
-      terminal.cursor_row = row - 1;
-      terminal.cursor_column = column - 1;
-      terminal.typed_ahead = buffer.substr(0, at) + buffer.substr(i + 1);
-      return true;
-    }
+    decoder.feed(std::span<const std::uint8_t>(chunk, static_cast<std::size_t>(n)),
+                 terminal.typed_ahead);
+    if (decoder.replies().cursor_position) deadline = std::min(deadline, elapsed_ms(start) + 200);
   }
-  terminal.typed_ahead = buffer;
-  return false;
+  if (const auto position = decoder.replies().cursor_position) {
+    terminal.cursor_row = position->first - 1;
+    terminal.cursor_column = position->second - 1;
+  }
 }
 
 void append_number(char*& out, int value) {
@@ -156,8 +144,16 @@ Terminal open_console() {
     terminal.rows = size.ws_row;
   }
   terminal.cursor_row = terminal.rows - 1;
-  write_all(fd, "\x1b[6n", 4);
-  read_cursor_report(terminal);
+  terminal.decoder = KeyboardDecoder({.enhanced_keyboard = settings.enhanced_keyboard});
+  const char queries[] = "\x1b[?u\x1b[6n\x1b[c";
+  write_all(fd, queries, sizeof queries - 1);
+  read_startup_replies(terminal);
+  if (terminal.decoder.replies().kitty_flags) {
+    // Disambiguated keys: Esc arrives as a sequence, so a lone ESC needs no wait.
+    kitty_pushed = true;
+    write_all(fd, kKittyPush, sizeof kKittyPush - 1);
+    terminal.decoder.set_kitty_keyboard(true);
+  }
   return terminal;
 }
 
@@ -182,13 +178,17 @@ void restore_console() {
     for (const char* p = tail; *p; ++p) *out++ = *p;
     write_all(console_fd, sequence, static_cast<std::size_t>(out - sequence));
   }
+  if (kitty_pushed) write_all(console_fd, kKittyPop, sizeof kKittyPop - 1);
   if (termios_saved) tcsetattr(console_fd, TCSADRAIN, &saved_termios);
 }
 
 void reenter_raw_mode() {
   if (console_fd < 0) return;
   if (termios_saved) tcsetattr(console_fd, TCSANOW, &raw_termios);
-  restored.store(false);
+  // Push the keyboard mode again only where the restore popped it: the stack must stay one deep.
+  if (restored.exchange(false) && kitty_pushed) {
+    write_all(console_fd, kKittyPush, sizeof kKittyPush - 1);
+  }
 }
 
 void install_signal_handlers() {

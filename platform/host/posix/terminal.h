@@ -2,7 +2,9 @@
 // The POSIX host's console terminal: found once at start, taken into raw mode, and restored exactly
 // on every way out of the process.
 
-#include <string>
+#include <vector>
+
+#include "platform/host/keyboard_decoder.h"
 
 namespace host::posix {
 
@@ -12,10 +14,14 @@ struct Terminal {
   int rows = 25;
   int cursor_row = 24;  // 0-based, from the cursor position report
   int cursor_column = 0;
-  std::string typed_ahead;  // bytes that arrived before the cursor position report
+  // Keys typed while the terminal answered the start-up queries, in order, and the decoder that read
+  // them, holding whatever key was still unfinished.
+  std::vector<Keystroke> typed_ahead;
+  KeyboardDecoder decoder;
 };
 
-// Finds the console, enters raw mode, asks for the size and the cursor position.
+// Finds the console, enters raw mode, asks for the size and the cursor position, and turns the kitty
+// keyboard protocol on where the terminal has it.
 Terminal open_console();
 
 // Writes all bytes to the console (no-op without one).
