@@ -14,6 +14,10 @@ struct SystemDescription {
   bool coprocessor = true;         // DosDevConfig item 3; power_on() takes it from the host
   bool coprocessor_from_host = true;
   bool data_segment_grows = true;  // DosReallocSeg to 64 KB succeeds
+  std::uint16_t data_segment_size = 0x2C40;  // passed at entry; 0 means 64 KB
+  std::uint16_t global_info_selector = 0x00F7;  // DosGetInfoSeg
+  std::uint16_t local_info_selector = 0x00EF;
+  bool hard_error_popups = true;  // DosError's setting, 1 at boot
   int keyboard_busy_answers = 0;   // KbdCharIn / KbdSetStatus answer 447 this many times first
   std::uint16_t code_selector = 0x0047;
 };

@@ -10,7 +10,16 @@ namespace rt {
 
 void keyboard_setup_type() {}
 
-void keyboard_setup() { keyboard_flags.stdin_redirected = platform::handle_redirected(0); }
+void keyboard_setup() {
+  keyboard_flags.stdin_redirected = platform::handle_redirected(0);
+  // Without a screen, a null standard input is no input: the keyboard path is taken and fails there.
+  std::uint16_t type = 0;
+  std::uint16_t attribute = 0;
+  os2::DosQHandType(0, &type, &attribute);
+  if (keyboard_flags.detached && type == os2::HANDTYPE_DEVICE && (attribute & 0x0004)) {
+    keyboard_flags.stdin_redirected = false;
+  }
+}
 
 void keyboard_setup_break() {}
 
