@@ -62,7 +62,7 @@ void write_message(std::string_view text) {
 }
 
 FaultLocation locate_fault(std::uintptr_t fault_address) {
-  if (fault_address == 0) {
+  if (!in_main_module(fault_address)) {
     WalkState state;
     _Unwind_Backtrace(find_main_module_frame, &state);
     fault_address = state.found;
@@ -95,11 +95,26 @@ void run_error(std::uint16_t code, std::uintptr_t fault_address) {
   terminate_program(0);
 }
 
-void core_error(std::uint8_t n) {
-  platform::before_fatal_report();
+void write_core_failure(std::uint8_t n) {
   write_message(text_or_unprintable(0x9AFF));
   write_message(text_or_unprintable(static_cast<std::uint16_t>(0x9A00 + n)));
+}
+
+void core_error(std::uint8_t n) {
+  platform::before_fatal_report();
+  write_core_failure(n);
   terminate_program(255);
+}
+
+void check_module_flags(std::uint16_t ored_flags) {
+  if ((ored_flags & 0x000C) == 0x000C) run_error(0x9801);
+}
+
+void enter_main_module(const ModuleDescriptor& main_module, std::size_t stack_free) {
+  if (main_module.frame_size + std::size_t{10} > stack_free) run_error(0x9007);
+  run_state.main_frame_current = true;
+  main_module.entry();
+  program_end();
 }
 
 void program_end() {
@@ -128,7 +143,9 @@ void terminate_program(int status) {
     platform::keyboard_restore();
   }
   platform::restore_handlers();
+  // The program opens no files, so none of its handles is left to close.
   fp::fp_terminate();
+  platform::restore_entry_vectors();
   platform::exit_process(status);
 }
 

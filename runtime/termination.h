@@ -12,6 +12,8 @@ namespace rt {
 struct RunState {
   std::uint16_t error_code = 0;  // the code being reported, 0 when none
   bool terminating = false;
+  bool main_frame_current = false;  // the driver has been entered
+  std::uint16_t system_version = 0;  // as start-up found it: major in the high byte
   const ModuleDescriptor* main_module = nullptr;
 };
 
@@ -22,8 +24,11 @@ extern RunState run_state;
 // 0, the run time takes the return address of the innermost call made from the main module.
 [[noreturn]] void run_error(std::uint16_t code, std::uintptr_t fault_address = 0);
 
-// Reports core failure n (the low byte of a 0x9Ann message) and ends with status 255.
+// Reports core failure n (the low byte of a 0x9Ann message) and ends with status 255 through the
+// termination sequence.
 [[noreturn]] void core_error(std::uint8_t n);
+// The core-failure report alone, for a failure before the run time is set up.
+void write_core_failure(std::uint8_t n);
 
 // The termination sequence shared by every end, with the exit status.
 [[noreturn]] void terminate_program(int status);
@@ -32,7 +37,8 @@ extern RunState run_state;
 // console's cursor row in step with each line end.
 void write_message(std::string_view text);
 
-// The fault location as the report shows it: segment and offset.
+// The fault location as the report shows it: segment and offset. An address outside the main module
+// (or 0) is replaced by the return address of the innermost call made from the main module.
 struct FaultLocation {
   std::uint16_t segment = 0;
   std::uint16_t offset = 0;

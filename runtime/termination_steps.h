@@ -16,5 +16,7 @@ void after_exit_prompt();
 void keyboard_restore();
 // Puts back the handlers start-up replaced, only those it did replace.
 void restore_handlers();
+// Last before the exit: KOLVEX puts the divide-error vector back as it was at entry.
+void restore_entry_vectors();
 
 }  // namespace rt::platform

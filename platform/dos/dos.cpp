@@ -69,6 +69,19 @@ std::uint8_t flush_and_read_key() {
 
 const std::vector<std::string>& environment() { return host::environment(); }
 
+ResizeResult resize_memory_block(std::uint16_t paragraphs) {
+  // The block can grow only into the free memory that follows it at load.
+  const std::uint16_t largest = machine().program_block_paragraphs;
+  if (paragraphs > largest) return {false, largest};
+  memory().memory_block_paragraphs = paragraphs;
+  return {true, paragraphs};
+}
+
+// The stand-in keeps no disk buffers.
+void disk_reset() {}
+
+void terminate_old() { terminate(0); }
+
 void terminate(std::uint8_t return_code) {
   refresh_display();
   host::exit_process(return_code);

@@ -52,6 +52,20 @@ std::uint8_t flush_and_read_key();
 // The environment block's entries (the PSP's environment segment).
 const std::vector<std::string>& environment();
 
+// Function 4Ah: resizes the program's memory block (from its PSP) to `paragraphs`. On failure
+// (carry set, error 8) `largest` is the most the block can have.
+struct ResizeResult {
+  bool ok = false;
+  std::uint16_t largest = 0;
+};
+ResizeResult resize_memory_block(std::uint16_t paragraphs);
+
+// Function 0Dh: disk reset, writing back DOS's buffers.
+void disk_reset();
+
+// Interrupt 20h: DOS 1's program end, with return code 0.
+[[noreturn]] void terminate_old();
+
 // Function 4Ch: ends the program with the return code.
 [[noreturn]] void terminate(std::uint8_t return_code);
 

@@ -1,5 +1,6 @@
 #include "platform/dos/machine.h"
 
+#include "platform/dos/interrupts.h"
 #include "platform/host/host.h"
 
 namespace dos {
@@ -47,6 +48,8 @@ void power_on() {
   equipment |= monochrome ? 0x0030 : 0x0020;
   write_bios_word(kEquipmentWord, equipment);
   mem.bios_data[kKeyboardFlags3] = m.enhanced_keyboard ? 0x10 : 0x00;
+  mem.memory_block_paragraphs = m.program_block_paragraphs;
+  reset_interrupts();
   mem.bios_data[kRowsMinusOne] = static_cast<std::uint8_t>(mem.rows - 1);
   write_bios_word(kCursorPositions,
                   static_cast<std::uint16_t>((host::screen.cursor_row() << 8) |

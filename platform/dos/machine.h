@@ -21,6 +21,9 @@ struct MachineDescription {
   std::uint16_t memory_kilobytes = 640;
   std::uint8_t break_checking = 0;  // DOS's Ctrl-Break checking (BREAK=OFF)
   std::uint16_t code_segment = 0x1F4A;  // where DOS loaded the program's code
+  // The memory block DOS gave the program at load (all free memory), in paragraphs from its PSP.
+  std::uint16_t program_block_paragraphs = 0x7E00;
+  std::uint8_t pic_mask_at_boot = 0xBC;  // port 21h as the BIOS left it: cascade still masked
 };
 
 // The machine as tests or power_on() set it.
@@ -34,6 +37,7 @@ struct PcMemory {
   int columns = 80;
   int rows = 25;
   std::uint16_t video_segment = 0xB800;
+  std::uint16_t memory_block_paragraphs = 0;  // the program's block now (function 4Ah)
 };
 
 PcMemory& memory();

@@ -100,6 +100,21 @@ std::uint16_t DosGetMachineMode(std::uint8_t* mode) {
   return NO_ERROR;
 }
 
+std::uint16_t DosReallocSeg(std::uint16_t /*size*/, std::uint16_t /*selector*/) {
+  return the_system.data_segment_grows ? NO_ERROR : ERROR_NOT_ENOUGH_MEMORY;
+}
+
+std::uint16_t DosGetInfoSeg(std::uint16_t* global_selector, std::uint16_t* local_selector) {
+  *global_selector = the_system.global_info_selector;
+  *local_selector = the_system.local_info_selector;
+  return NO_ERROR;
+}
+
+std::uint16_t DosError(std::uint16_t flag) {
+  the_system.hard_error_popups = (flag & 1) != 0;
+  return NO_ERROR;
+}
+
 const std::vector<std::string>& environment() { return host::environment(); }
 
 void DosExit(std::uint16_t /*action*/, std::uint16_t result) {

@@ -47,6 +47,13 @@ std::uint16_t DosDevConfig(void* information, std::uint16_t item, std::uint16_t 
 std::uint16_t DosGetVersion(std::uint16_t* version);
 std::uint16_t DosGetMachineMode(std::uint8_t* mode);
 
+// Changes the size of a segment; 0 means 65,536 bytes.
+std::uint16_t DosReallocSeg(std::uint16_t size, std::uint16_t selector);
+// The selectors of the global and the local information segment.
+std::uint16_t DosGetInfoSeg(std::uint16_t* global_selector, std::uint16_t* local_selector);
+// 1: hard errors are shown in the system's pop-up; 0: they come back to the caller as result codes.
+std::uint16_t DosError(std::uint16_t flag);
+
 // The environment segment's entries.
 const std::vector<std::string>& environment();
 
@@ -83,9 +90,11 @@ std::uint16_t DosSetSigHandler(SignalHandler handler, SignalHandler* previous,
 namespace os2 {
 
 // DosSetVec for the processor exceptions that reach the host's traps: vector 16, the coprocessor
-// error. The handler runs at the exception (in signal context) and may resume the faulting
-// instruction or divert the thread to `divert_to`, which never returns. A null handler puts the
-// system's own back.
+// error, and vector 0, the divide error; vector 4 (overflow) is kept, but the x86-64 host never
+// raises it. For vector 16 the handler runs at the exception (in signal context) and may resume the
+// faulting instruction or divert the thread to `divert_to`, which never returns. A divide error
+// cannot be resumed: the thread is diverted at once, and the handler runs there before `divert_to`.
+// A null handler puts the system's own back.
 struct ExceptionContext {
   std::uint16_t status = 0;
   std::uint16_t control = 0;
@@ -94,6 +103,8 @@ struct ExceptionContext {
 };
 enum class ExceptionAction { resume, divert };
 using ExceptionHandler = ExceptionAction (*)(const ExceptionContext&);
+constexpr std::uint16_t VECTOR_DIVIDE_ERROR = 0;
+constexpr std::uint16_t VECTOR_OVERFLOW = 4;
 constexpr std::uint16_t VECTOR_COPROCESSOR_ERROR = 16;
 std::uint16_t DosSetVec(std::uint16_t vector, ExceptionHandler handler, void (*divert_to)());
 

@@ -5,6 +5,18 @@ namespace os2 {
 namespace {
 
 ExceptionHandler coprocessor_handler = nullptr;
+ExceptionHandler divide_handler = nullptr;
+ExceptionHandler overflow_handler = nullptr;
+void (*divide_divert)() = nullptr;
+std::uintptr_t divide_address = 0;
+
+// The thread, diverted from the faulting division, runs the handler and then its target.
+void on_divide_error() {
+  ExceptionContext context;
+  context.address = divide_address;
+  divide_handler(context);
+  if (divide_divert != nullptr) divide_divert();
+}
 
 host::FaultAction on_fpu_fault(const host::FpuFault& fault) {
   if (coprocessor_handler == nullptr) return host::FaultAction::resume;
@@ -16,6 +28,17 @@ host::FaultAction on_fpu_fault(const host::FpuFault& fault) {
 }  // namespace
 
 std::uint16_t DosSetVec(std::uint16_t vector, ExceptionHandler handler, void (*divert_to)()) {
+  if (vector == VECTOR_DIVIDE_ERROR) {
+    divide_handler = handler;
+    divide_divert = divert_to;
+    host::set_integer_divide_handler(handler != nullptr ? on_divide_error : nullptr,
+                                     handler != nullptr ? &divide_address : nullptr);
+    return NO_ERROR;
+  }
+  if (vector == VECTOR_OVERFLOW) {
+    overflow_handler = handler;
+    return NO_ERROR;
+  }
   if (vector != VECTOR_COPROCESSOR_ERROR) return 421;  // invalid vector for this stand-in
   coprocessor_handler = handler;
   if (handler != nullptr) {

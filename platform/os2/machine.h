@@ -17,6 +17,10 @@ struct SystemDescription {
   bool keyboard_type_answers = true;  // the KBD$ keyboard-type query succeeds
   int keyboard_busy_answers = 0;   // KbdCharIn answers 447 this many times first
   int status_busy_answers = 0;     // KbdSetStatus answers 447 this many times first
+  std::uint16_t data_segment_size = 0x2C40;  // passed at entry; 0 means 64 KB
+  std::uint16_t global_info_selector = 0x00F7;  // DosGetInfoSeg
+  std::uint16_t local_info_selector = 0x00EF;
+  bool hard_error_popups = true;  // DosError's setting, 1 at boot
   std::uint16_t code_selector = 0x0047;
 };
 

@@ -69,4 +69,10 @@ std::uint16_t VioScrollUp(std::uint16_t top, std::uint16_t left, std::uint16_t b
   return NO_ERROR;
 }
 
+std::uint16_t VioPopUp(std::uint16_t* /*wait_flags*/, std::uint16_t /*handle*/) {
+  return host::has_console() ? NO_ERROR : ERROR_VIO_DETACHED;
+}
+
+std::uint16_t VioEndPopUp(std::uint16_t /*handle*/) { return NO_ERROR; }
+
 }  // namespace os2

@@ -33,4 +33,9 @@ std::uint16_t VioScrollUp(std::uint16_t top, std::uint16_t left, std::uint16_t b
                           std::uint16_t right, std::uint16_t lines, const std::uint8_t* cell,
                           std::uint16_t handle);
 
+// A pop-up screen for a process without one; wait flags bit 0: wait for it, bit 1: transparent.
+// Without any screen on the host there is nothing to pop up on, and the call fails.
+std::uint16_t VioPopUp(std::uint16_t* wait_flags, std::uint16_t handle);
+std::uint16_t VioEndPopUp(std::uint16_t handle);
+
 }  // namespace os2

@@ -1,4 +1,5 @@
-// ZANDRY's start-up sequence and the termination steps that are its own.
+// ZANDRY's start-up sequence and the termination steps that are its own. Every step that changes
+// the system's handlers records it, so that termination undoes exactly the steps that ran.
 #include "platform/os2/doscalls.h"
 #include "platform/os2/kbdcalls.h"
 #include "platform/os2/machine.h"
@@ -13,6 +14,36 @@
 #include "runtime/termination_steps.h"
 
 namespace rt {
+namespace {
+
+// The data segment holds the data, then the stack up to kStackEnd.
+constexpr std::size_t kDataSegmentBytes = 0x10000;
+constexpr std::size_t kStackBytes = 0x0800;
+constexpr std::size_t kStackEnd = 0x1C00;
+constexpr std::size_t kStartupStackUse = 0x0040;
+
+struct HandlerRecord {
+  bool divide_vector = false;    // vector 0 set (the early handler or the run time's)
+  bool overflow_vector = false;  // vector 4 set
+  bool hard_errors_off = false;  // DosError(0) made
+};
+HandlerRecord handlers;
+
+// Where the trap was, recorded by the exception handler for the routine it diverts to.
+std::uintptr_t trap_address = 0;
+
+os2::ExceptionAction record_fault(const os2::ExceptionContext& context) {
+  trap_address = context.address;
+  return os2::ExceptionAction::divert;
+}
+
+[[noreturn]] void early_divide_error() { core_error(3); }
+[[noreturn]] void divide_error() { run_error(11, trap_address); }
+[[noreturn]] void overflow_trap() {
+  run_error(run_state.main_frame_current ? 6 : 5, trap_address);
+}
+
+}  // namespace
 
 void program_start(const ModuleDescriptor& main_module) {
   os2::power_on();
@@ -20,31 +51,65 @@ void program_start(const ModuleDescriptor& main_module) {
   run_state.main_module = &main_module;
   console = ConsoleState{};
   keyboard_flags = KeyboardFlags{};
+  handlers = HandlerRecord{};
+
+  // The data segment grows to 64 KB; without it nothing of the run time can be set up.
+  if (os2::system().data_segment_size != 0 && os2::DosReallocSeg(0, 0) != os2::NO_ERROR) {
+    write_core_failure(9);
+    os2::DosExit(1, 255);
+  }
 
   main_module.zero_variables();
   fp::fp_reset();
+
+  std::uint16_t version = 0;
+  os2::DosGetVersion(&version);
+  run_state.system_version = version;
+  std::uint8_t machine_mode = 0;
+  os2::DosGetMachineMode(&machine_mode);
+
+  os2::DosSetVec(os2::VECTOR_DIVIDE_ERROR, record_fault, early_divide_error);
+  handlers.divide_vector = true;
   fp::fp_init(os2::environment());
   fp::fp_set_error_handler(fp::fp_error_handler);
 
+  std::uint16_t global_info = 0;
+  std::uint16_t local_info = 0;
+  os2::DosGetInfoSeg(&global_info, &local_info);
   os2::ModeInfo mode;
   keyboard_flags.detached = os2::VioGetMode(&mode, 0) == os2::ERROR_VIO_DETACHED;
+
+  // First group of initialisers.
+  const std::uint16_t ored_flags = main_module.flags;
+  os2::DosError(0);
+  handlers.hard_errors_off = true;
+  os2::DosSetVec(os2::VECTOR_DIVIDE_ERROR, record_fault, divide_error);
+  os2::DosSetVec(os2::VECTOR_OVERFLOW, record_fault, overflow_trap);
+  handlers.overflow_vector = true;
   if (!keyboard_flags.detached) {
     keyboard_setup_type();
     console_init();
   }
+  if (kDataSegmentBytes <= kStackEnd) run_error(0x9802);
   detect_redirection();
   keyboard_setup();
 
+  // Second group: the string storage needs no set-up (strings are kept by value).
   main_module.zero_variables();
   fp::fp_reset();
+
+  check_module_flags(ored_flags);
   keyboard_setup_break();
-  main_module.entry();
-  program_end();
+  enter_main_module(main_module, kStackBytes - kStartupStackUse);
 }
 
 namespace platform {
 
-void before_fatal_report() {}
+void before_fatal_report() {
+  if (!keyboard_flags.detached) return;
+  std::uint16_t wait_flags = 0;  // do not wait for the pop-up; opaque
+  os2::VioPopUp(&wait_flags, 0);
+}
 
 bool exit_prompt_applies() {
   return !console.stdout_redirected &&
@@ -58,9 +123,17 @@ void exit_prompt_wait() {
   os2::KbdCharIn(&key, os2::IO_WAIT, 0);
 }
 
-void after_exit_prompt() {}
+// Ends the pop-up whether or not one was opened; a failure is ignored.
+void after_exit_prompt() { os2::VioEndPopUp(0); }
 
-void restore_handlers() {}
+void restore_handlers() {
+  if (handlers.hard_errors_off) os2::DosError(1);
+  if (handlers.divide_vector) os2::DosSetVec(os2::VECTOR_DIVIDE_ERROR, nullptr, nullptr);
+  if (handlers.overflow_vector) os2::DosSetVec(os2::VECTOR_OVERFLOW, nullptr, nullptr);
+  handlers = HandlerRecord{};
+}
+
+void restore_entry_vectors() {}
 
 }  // namespace platform
 }  // namespace rt

@@ -1,8 +1,9 @@
-// KOLVEX's start-up sequence and the termination steps that are its own.
-#include "platform/dos/keyboard.h"
-#include "platform/dos/video.h"
+// KOLVEX's start-up sequence and the termination steps that are its own. Every step that changes
+// the machine records what it found, so that termination undoes exactly the steps that ran.
 #include "platform/dos/dos.h"
+#include "platform/dos/interrupts.h"
 #include "platform/dos/machine.h"
+#include "platform/dos/video.h"
 #include "runtime/console.h"
 #include "runtime/console_operations.h"
 #include "runtime/fp/fp_support.h"
@@ -15,6 +16,109 @@
 namespace rt {
 namespace {
 
+// The program's layout: the data group begins this many paragraphs after the PSP (PSP and code
+// before it); within the group, initialised data and BSS, then the stack up to kStackEnd.
+constexpr std::uint16_t kDataGroupStart = 0x0240;
+constexpr std::uint16_t kDataGroupMaximum = 0x1000;  // 64 KB
+constexpr std::size_t kStackBytes = 0x0800;
+constexpr std::size_t kStackEnd = 0x1C00;
+// What the start-up itself has taken of the stack when the main module is entered.
+constexpr std::size_t kStartupStackUse = 0x0040;
+
+struct VectorRecord {
+  bool entry_saved = false;
+  dos::TrapHandler divide_at_entry = nullptr;  // vector 0 before the early handler
+  bool replaced = false;                       // vectors 0, 4 and 24h replaced
+  dos::TrapHandler divide = nullptr;
+  dos::TrapHandler overflow = nullptr;
+  dos::CriticalErrorHandler critical = nullptr;
+  bool copied = false;  // vectors 9 and 8 copied into EFh and F0h
+  std::uint32_t user_ef = 0;
+  std::uint32_t user_f0 = 0;
+  std::uint32_t timer_tick = 0;  // 1Ch
+};
+VectorRecord vectors;
+
+[[noreturn]] void early_divide_error(std::uintptr_t /*address*/) { core_error(3); }
+
+[[noreturn]] void divide_error(std::uintptr_t address) { run_error(11, address); }
+
+[[noreturn]] void overflow_trap(std::uintptr_t address) {
+  run_error(run_state.main_frame_current ? 6 : 5, address);
+}
+
+bool resetting_disk = false;
+
+// A device failure during a DOS call becomes a run-time error; the decision never goes back to DOS.
+dos::CriticalAction critical_error(const dos::CriticalError& error) {
+  if (resetting_disk) return dos::CriticalAction::ignore;
+  switch (error.error) {
+    case 0:  // write-protected disk: the disk is reset first
+      resetting_disk = true;
+      dos::disk_reset();
+      resetting_disk = false;
+      run_error(70);
+    case 1:
+      run_error(68);
+    case 2:
+      run_error(error.disk ? 71 : 24);
+    case 7:
+      if (error.disk) run_error(72);
+      break;
+    case 9:
+      run_error(27);
+    case 10:
+      run_error(25);
+    case 0x11:  // sharing violation
+    case 0x12:  // lock violation
+      if (run_state.system_version >= 0x0300) run_error(70);
+      break;
+    default:
+      break;
+  }
+  run_error(57);
+}
+
+void install_early_divide_handler() {
+  vectors.divide_at_entry = dos::get_divide_error_vector();
+  vectors.entry_saved = true;
+  dos::set_divide_error_vector(early_divide_error);
+}
+
+void replace_handlers() {
+  vectors.divide = dos::get_divide_error_vector();
+  vectors.overflow = dos::get_overflow_vector();
+  vectors.critical = dos::get_critical_error_vector();
+  vectors.replaced = true;
+  dos::set_divide_error_vector(divide_error);
+  dos::set_overflow_vector(overflow_trap);
+  dos::set_critical_error_vector(critical_error);
+}
+
+void identify_machine() {
+  const std::uint8_t model = dos::machine().model_byte;  // F000:FFFE
+  (void)dos::equipment_list();
+  // The AT family: the slave controller's requests reach the processor only through the cascade
+  // line; it is left unmasked at the end.
+  if (model == 0xFC) dos::write_pic_mask(dos::read_pic_mask() & ~0x04);
+  vectors.user_ef = dos::get_vector(0xEF);
+  vectors.user_f0 = dos::get_vector(0xF0);
+  vectors.timer_tick = dos::get_vector(0x1C);
+  vectors.copied = true;
+  dos::set_vector(0xEF, dos::get_vector(0x09));
+  dos::set_vector(0xF0, dos::get_vector(0x08));
+}
+
+// The data group gets at most 64 KB; the rest of the program's block goes back to DOS. Returns the
+// group's size in bytes.
+std::size_t size_data_group() {
+  const std::uint16_t block = dos::machine().program_block_paragraphs;
+  const std::uint16_t room = block > kDataGroupStart ? block - kDataGroupStart : 0;
+  const std::uint16_t group = room < kDataGroupMaximum ? room : kDataGroupMaximum;
+  dos::resize_memory_block(static_cast<std::uint16_t>(kDataGroupStart + group));
+  return std::size_t{group} * 16;
+}
+
 }  // namespace
 
 void program_start(const ModuleDescriptor& main_module) {
@@ -23,24 +127,38 @@ void program_start(const ModuleDescriptor& main_module) {
   run_state.main_module = &main_module;
   console = ConsoleState{};
   keyboard_flags = KeyboardFlags{};
+  vectors = VectorRecord{};
+  resetting_disk = false;
 
   const dos::Version version = dos::get_version();
-  if (version.major < 2) dos::terminate(0);
+  if (version.major < 2) dos::terminate_old();
+
+  const std::size_t data_group_bytes = size_data_group();
 
   main_module.zero_variables();
   fp::fp_reset();
+
+  run_state.system_version = static_cast<std::uint16_t>(version.major << 8 | version.minor);
+  install_early_divide_handler();
   fp::fp_init(dos::environment());
   fp::fp_set_error_handler(fp::fp_error_handler);
 
-  if ((version.major << 8 | version.minor) < 0x020A) run_error(0x9800);
+  // First group of initialisers.
+  if (run_state.system_version < 0x020A) run_error(0x9800);
+  const std::uint16_t ored_flags = main_module.flags;
+  replace_handlers();
+  identify_machine();
   console_init();
+  if (data_group_bytes <= kStackEnd) run_error(0x9802);
   detect_redirection();
   keyboard_setup();
 
+  // Second group: the string storage needs no set-up (strings are kept by value).
   main_module.zero_variables();
   fp::fp_reset();
-  main_module.entry();
-  program_end();
+
+  check_module_flags(ored_flags);
+  enter_main_module(main_module, kStackBytes - kStartupStackUse);
 }
 
 namespace platform {
@@ -61,7 +179,31 @@ void exit_prompt_wait() {
 
 void after_exit_prompt() {}
 
-void restore_handlers() {}
+void restore_handlers() {
+  if (vectors.replaced) {
+    dos::set_divide_error_vector(vectors.divide);
+    dos::set_overflow_vector(vectors.overflow);
+    dos::set_critical_error_vector(vectors.critical);
+    vectors.replaced = false;
+  }
+  if (vectors.copied) {
+    // The timer (request 0) stays masked while its vectors are inconsistent.
+    const std::uint8_t mask = dos::read_pic_mask();
+    dos::write_pic_mask(mask | 0x01);
+    dos::set_vector(0x1C, vectors.timer_tick);
+    dos::set_vector(0x09, dos::get_vector(0xEF));
+    dos::set_vector(0xEF, vectors.user_ef);
+    dos::set_vector(0xF0, vectors.user_f0);
+    dos::write_pic_mask(mask);
+    vectors.copied = false;
+  }
+}
+
+void restore_entry_vectors() {
+  if (!vectors.entry_saved) return;
+  dos::set_divide_error_vector(vectors.divide_at_entry);
+  vectors.entry_saved = false;
+}
 
 }  // namespace platform
 }  // namespace rt

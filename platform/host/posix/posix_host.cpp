@@ -74,6 +74,8 @@ void start() {
   screen.reset(state.terminal.columns, state.terminal.rows, state.terminal.cursor_row,
                state.terminal.cursor_column);
   if (state.terminal.fd >= 0 && state.kinds[0] == HandleKind::console) {
+    // The reader thread keeps the terminal signals blocked: their handlers run on this thread.
+    const posix::SignalBlock block;
     posix::start_keyboard_reader(state.terminal.fd, std::move(state.terminal.decoder),
                                  std::move(state.terminal.typed_ahead));
   }
@@ -104,9 +106,12 @@ int read_handle(int handle, std::span<std::uint8_t> bytes) {
 }
 
 void flush_screen() {
+  // A signal's restore or resume never lands inside a flush, and always matches the last one.
+  const posix::SignalBlock block;
   std::string out;
   screen.render(out);
   posix::write_console(out.data(), out.size());
+  posix::screen_sent(screen);
 }
 
 void beep(unsigned /*frequency_hz*/, unsigned /*duration_ms*/) {
@@ -145,7 +150,9 @@ void wait_for_key() {
 bool cpu_has_coprocessor() { return true; }
 
 void exit_process(int status) {
+  const posix::SignalBlock block;
   flush_screen();
+  posix::begin_exit();
   posix::restore_console();
   _exit(status);
 }

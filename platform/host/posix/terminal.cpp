@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -11,7 +12,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "platform/host/host.h"
 
@@ -24,7 +27,6 @@ termios raw_termios{};
 bool termios_saved = false;
 std::atomic<bool> restored{false};
 std::atomic<bool> screen_touched{false};
-bool kitty_pushed = false;  // the kitty keyboard mode was pushed and is popped on restore
 constexpr char kKittyPush[] = "\x1b[>1u";
 constexpr char kKittyPop[] = "\x1b[<u";
 
@@ -76,39 +78,127 @@ void read_startup_replies(Terminal& terminal) {
   }
 }
 
-void append_number(char*& out, int value) {
-  char digits[12];
-  int count = 0;
-  if (value <= 0) value = 1;
-  while (value > 0 && count < 11) {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
+// The sequences a signal handler writes, prepared after each flush. Two copies: a handler reads the
+// one `active` names while the next is being written.
+struct Prepared {
+  char restore[80] = {};
+  std::size_t restore_size = 0;
+  char resume[80] = {};
+  std::size_t resume_size = 0;
+};
+Prepared prepared[2];
+std::atomic<int> active{0};
+std::atomic<bool> keyboard_mode_pushed{false};
+std::atomic<bool> exiting{false};
+
+class Builder {
+ public:
+  explicit Builder(char* out) : start_(out), out_(out) {}
+  Builder& text(const char* p) {
+    while (*p) *out_++ = *p++;
+    return *this;
   }
-  while (count > 0) *out++ = digits[--count];
+  Builder& number(int value) {
+    char digits[12];
+    int count = 0;
+    if (value <= 0) value = 1;
+    while (value > 0 && count < 11) {
+      digits[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    }
+    while (count > 0) *out_++ = digits[--count];
+    return *this;
+  }
+  Builder& position(int row, int column) {
+    return text("\x1b[").number(row + 1).text(";").number(column + 1).text("H");
+  }
+  std::size_t size() const { return static_cast<std::size_t>(out_ - start_); }
+
+ private:
+  char* start_;
+  char* out_;
+};
+
+void prepare(const Screen& screen, bool pushed, Prepared& p) {
+  Builder restore(p.restore);
+  // CAN ends a sequence a write may have left half sent.
+  restore.text("\x18\x1b[0m\x1b[r").position(screen.cursor_row(), screen.cursor_column());
+  if (pushed) restore.text("\x1b[<u");
+  restore.text("\x1b[?25h");
+  p.restore_size = restore.size();
+
+  Builder resume(p.resume);
+  if (screen.scroll_top() != 0 || screen.scroll_bottom() != screen.rows() - 1) {
+    resume.text("\x1b[").number(screen.scroll_top() + 1).text(";").number(screen.scroll_bottom() + 1)
+        .text("r");
+  }
+  if (!screen.cursor_visible()) resume.text("\x1b[?25l");
+  resume.position(screen.cursor_row(), screen.cursor_column());  // after DECSTBM, which homes it
+  if (pushed) resume.text("\x1b[>1u");
+  p.resume_size = resume.size();
+}
+
+// Raw mode and the screen back, after a stop.
+void resume_console() {
+  if (console_fd < 0 || exiting.load()) return;
+  if (termios_saved) tcsetattr(console_fd, TCSANOW, &raw_termios);
+  if (screen_touched.load()) {
+    const Prepared& p = prepared[active.load()];
+    write_all(console_fd, p.resume, p.resume_size);
+  } else if (keyboard_mode_pushed.load()) {
+    write_all(console_fd, kKittyPush, sizeof kKittyPush - 1);
+  }
+  restored.store(false);
+}
+
+void set_default_and_raise(int signal_number) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  raise(signal_number);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);  // delivered here when it was held
 }
 
 void on_fatal_signal(int signal_number) {
   restore_console();
-  signal(signal_number, SIG_DFL);
-  raise(signal_number);
+  set_default_and_raise(signal_number);
+}
+
+void on_stop_signal(int signal_number);
+
+void install(int signal_number, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signal_number, &action, nullptr);
 }
 
 void on_stop_signal(int) {
   const int saved_errno = errno;
   restore_console();
-  signal(SIGTSTP, SIG_DFL);
-  raise(SIGTSTP);
-  // Continued: raw mode and the screen back.
-  signal(SIGTSTP, on_stop_signal);
-  reenter_raw_mode();
+  set_default_and_raise(SIGTSTP);  // stops here; SIGCONT's handler takes the terminal back
+  install(SIGTSTP, on_stop_signal);
+  if (restored.load()) resume_console();
   errno = saved_errno;
 }
 
 void on_continue(int) {
   const int saved_errno = errno;
-  if (restored.load()) reenter_raw_mode();
+  resume_console();
   errno = saved_errno;
 }
+
+void on_terminate() {
+  restore_console();
+  std::abort();
+}
+
+constexpr int kTerminalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT};
 
 }  // namespace
 
@@ -150,7 +240,7 @@ Terminal open_console() {
   read_startup_replies(terminal);
   if (terminal.decoder.replies().kitty_flags) {
     // Disambiguated keys: Esc arrives as a sequence, so a lone ESC needs no wait.
-    kitty_pushed = true;
+    keyboard_mode_pushed.store(true);
     write_all(fd, kKittyPush, sizeof kKittyPush - 1);
     terminal.decoder.set_kitty_keyboard(true);
   }
@@ -163,39 +253,45 @@ void write_console(const char* data, std::size_t size) {
   write_all(console_fd, data, size);
 }
 
+void screen_sent(const Screen& screen) {
+  const int next = 1 - active.load();
+  prepare(screen, keyboard_mode_pushed.load(), prepared[next]);
+  active.store(next);
+}
+
+void set_keyboard_mode_pushed(bool pushed) { keyboard_mode_pushed.store(pushed); }
+
 void restore_console() {
   if (console_fd < 0 || restored.exchange(true)) return;
   if (screen_touched.load()) {
-    char sequence[64];
-    char* out = sequence;
-    const char* head = "\x18\x1b[0m\x1b[r\x1b[";
-    for (const char* p = head; *p; ++p) *out++ = *p;
-    append_number(out, screen.cursor_row() + 1);
-    *out++ = ';';
-    append_number(out, screen.cursor_column() + 1);
-    *out++ = 'H';
-    const char* tail = "\x1b[?25h";
-    for (const char* p = tail; *p; ++p) *out++ = *p;
-    write_all(console_fd, sequence, static_cast<std::size_t>(out - sequence));
+    const Prepared& p = prepared[active.load()];
+    write_all(console_fd, p.restore, p.restore_size);
+  } else if (keyboard_mode_pushed.load()) {
+    write_all(console_fd, kKittyPop, sizeof kKittyPop - 1);
   }
-  if (kitty_pushed) write_all(console_fd, kKittyPop, sizeof kKittyPop - 1);
+  // TCSADRAIN: the restore reaches the terminal before the modes change.
   if (termios_saved) tcsetattr(console_fd, TCSADRAIN, &saved_termios);
 }
 
-void reenter_raw_mode() {
-  if (console_fd < 0) return;
-  if (termios_saved) tcsetattr(console_fd, TCSANOW, &raw_termios);
-  // Push the keyboard mode again only where the restore popped it: the stack must stay one deep.
-  if (restored.exchange(false) && kitty_pushed) {
-    write_all(console_fd, kKittyPush, sizeof kKittyPush - 1);
-  }
-}
+void begin_exit() { exiting.store(true); }
 
 void install_signal_handlers() {
   signal(SIGPIPE, SIG_IGN);
-  for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) signal(s, on_fatal_signal);
-  signal(SIGTSTP, on_stop_signal);
-  signal(SIGCONT, on_continue);
+  for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGILL, SIGABRT, SIGFPE}) {
+    install(s, on_fatal_signal);
+  }
+  install(SIGTSTP, on_stop_signal);
+  install(SIGCONT, on_continue);
+  std::set_terminate(on_terminate);
 }
+
+SignalBlock::SignalBlock() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kTerminalSignals) sigaddset(&set, s);
+  pthread_sigmask(SIG_BLOCK, &set, &saved_);
+}
+
+SignalBlock::~SignalBlock() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
 
 }  // namespace host::posix

@@ -2,9 +2,14 @@
 // The POSIX host's console terminal: found once at start, taken into raw mode, and restored exactly
 // on every way out of the process.
 
+#include <signal.h>
+
+#include <string>
 #include <vector>
 
 #include "platform/host/keyboard_decoder.h"
+
+#include "platform/host/screen.h"
 
 namespace host::posix {
 
@@ -27,14 +32,39 @@ Terminal open_console();
 // Writes all bytes to the console (no-op without one).
 void write_console(const char* data, std::size_t size);
 
-// Puts the terminal back as found: CAN, SGR 0, full scroll region, cursor at the screen's cursor and
-// shown, then the saved termios. Safe to call more than once and from a signal handler.
+// After every flush, with the screen as the terminal now shows it: prepares the two sequences that a
+// signal handler writes, the restore (CAN, SGR 0, full scroll region, the cursor at its place and
+// shown) and the resume (the scroll region, the hidden cursor and its place back).
+void screen_sent(const Screen& screen);
+
+// The keyboard mode was pushed (CSI > 1 u) or popped: the restore pops it, the resume pushes it.
+void set_keyboard_mode_pushed(bool pushed);
+
+// Puts the terminal back as found: the prepared restore, then the saved termios. Idempotent and
+// async-signal-safe.
 void restore_console();
 
-// Raw mode again, after the process was stopped and continued.
-void reenter_raw_mode();
+// The process is ending: a later SIGCONT no longer takes the terminal back.
+void begin_exit();
 
-// Installs the handlers that restore the terminal on SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP.
+// Installs the handlers for every way out: SIGTERM, SIGHUP, SIGINT, SIGQUIT restore and die of the
+// signal; SIGTSTP restores and stops, and on continuing takes raw mode and the screen back, as SIGCONT
+// does after a SIGSTOP; crashes (SIGSEGV, SIGBUS, SIGILL, SIGABRT, SIGFPE not taken by the traps,
+// std::terminate) restore and die. SIGPIPE is ignored.
 void install_signal_handlers();
+
+// Holds the terminal signals off the calling thread while a flush is written, or for good on a
+// thread started meanwhile (it inherits the mask), so that the handlers always run on the main
+// thread and never inside a half-written flush.
+class SignalBlock {
+ public:
+  SignalBlock();
+  ~SignalBlock();
+  SignalBlock(const SignalBlock&) = delete;
+  SignalBlock& operator=(const SignalBlock&) = delete;
+
+ private:
+  sigset_t saved_{};  // the previous mask
+};
 
 }  // namespace host::posix

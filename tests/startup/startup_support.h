@@ -1,0 +1,45 @@
+#pragma once
+// Running a build in-process from its process entry, with the test driver or a stand-in main
+// module that fails in a chosen way.
+
+#include <regex>
+#include <string>
+
+#include "driver/test_driver.h"
+#include "runtime/module.h"
+#include "tests/fake_host/fake_host.h"
+
+namespace startup_test {
+
+inline fake::Result run_program(const fake::Config& config,
+                                const rt::ModuleDescriptor& module = driver::main_module) {
+  fake::reset(config);
+  return fake::run([&module] { rt::program_start(module); });
+}
+
+// The driver's module with another entry, flags word or frame size.
+inline rt::ModuleDescriptor module_with(void (*entry)(), std::uint16_t flags = 0,
+                                        std::uint16_t frame_size = 0) {
+  rt::ModuleDescriptor module = driver::main_module;
+  if (entry != nullptr) module.entry = entry;
+  if (flags != 0) module.flags = flags;
+  module.frame_size = frame_size;
+  return module;
+}
+
+// A main-module routine whose integer division by zero traps.
+[[gnu::section("driver_code"), gnu::noinline]] inline void divide_by_zero() {
+  asm volatile("xorl %%ecx, %%ecx\n\tmovl $7, %%eax\n\tcltd\n\tidivl %%ecx" ::: "eax", "ecx", "edx");
+}
+
+// The location text's form: segment and offset, four upper-case hexadecimal digits each.
+inline std::string literal(const std::string& text) {
+  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+  return std::regex_replace(text, special, R"(\$&)");
+}
+
+inline bool matches(const std::string& text, const std::string& pattern) {
+  return std::regex_match(text, std::regex(pattern));
+}
+
+}  // namespace startup_test

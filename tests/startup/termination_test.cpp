@@ -1,0 +1,124 @@
+// The ends both builds share: the fatal report of a run stopped before the clock advances, on the
+// screen and redirected, the exit prompt's conditions, the quiet end of redirected input, and the
+// integer divide error's report.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/host/host.h"
+#include "tests/session/expectations.h"
+#include "tests/startup/startup_support.h"
+
+namespace {
+
+using session::expected;
+using startup_test::matches;
+using startup_test::run_program;
+
+const std::string kCrLf = "\r\n";
+const std::string kPartialReport = "Counts,Seconds,Counts/Sec:  1  0 ";
+const std::string kDecisionPrompt = "Press <Esc> to quit";
+
+std::string division_line_pattern() {
+  return "Division by zero in module " + expected.module_name + " at address " +
+         (expected.module_name[0] == 'K' ? "1F4A" : "0047") + ":[0-9A-F]{4}";
+}
+
+bool screen_shows(const std::string& text) {
+  for (int r = 1; r <= host::screen.rows(); ++r) {
+    if (fake::row(r).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(Termination, DivisionByZeroOnTheScreenWaitsForOneKey) {
+  fake::Config config;
+  config.keys = {fake::key('a'), fake::key('x'), fake::key('t')};  // 't' is flushed by the prompt
+  config.later_keys = {fake::key('k')};
+  const fake::Result result = run_program(config);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(fake::row(1), expected.banner);
+  EXPECT_EQ(fake::row(2), expected.running_line);
+  EXPECT_EQ(fake::row(3), "");
+  EXPECT_EQ(fake::row(4), "Counts,Seconds,Counts/Sec:  1  0");
+  EXPECT_TRUE(matches(fake::row(5), division_line_pattern())) << fake::row(5);
+  EXPECT_EQ(fake::row(6), "");
+  EXPECT_EQ(fake::row(7), "Hit any key to return to system");
+  EXPECT_EQ(fake::row(8), "");
+  // One key taken ('k'), the cursor at the start of the next line, visible again.
+  EXPECT_EQ(host::screen.cursor_row(), 7);
+  EXPECT_EQ(host::screen.cursor_column(), 0);
+  EXPECT_TRUE(host::screen.cursor_visible());
+  EXPECT_FALSE(screen_shows(kDecisionPrompt));
+  EXPECT_TRUE(result.stdout_bytes.empty());
+}
+
+TEST(Termination, DivisionByZeroWithOutputToAFileShowsNoPrompt) {
+  fake::Config config;
+  config.stdout_kind = host::HandleKind::file;
+  config.keys = {fake::key('a'), fake::key('x')};
+  const fake::Result result = run_program(config);
+  EXPECT_EQ(result.status, 0);  // not -1: no key was waited for
+  const std::string head = expected.banner + kCrLf + expected.running_line + kCrLf + kCrLf +
+                           kPartialReport + kCrLf;
+  ASSERT_EQ(result.stdout_bytes.substr(0, head.size()), head);
+  const std::string rest = result.stdout_bytes.substr(head.size());
+  EXPECT_TRUE(matches(rest, division_line_pattern() + "\r\n")) << rest;
+}
+
+TEST(Termination, DivisionByZeroWithOnlyInputRedirectedShowsTheReportWithoutPrompt) {
+  fake::Config config;
+  config.stdin_kind = host::HandleKind::file;
+  config.stdin_bytes = "ax";  // the banner's key, then the run's first poll
+  const fake::Result result = run_program(config);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(fake::row(4), "Counts,Seconds,Counts/Sec:  1  0");
+  EXPECT_TRUE(matches(fake::row(5), division_line_pattern())) << fake::row(5);
+  EXPECT_FALSE(screen_shows("Hit any key"));
+  EXPECT_FALSE(screen_shows(kDecisionPrompt));
+  EXPECT_TRUE(host::screen.cursor_visible());
+}
+
+TEST(Termination, EndOfRedirectedInputEndsQuietly) {
+  struct Case {
+    const char* name;
+    host::HandleKind stdout_kind;
+    std::string input;
+  };
+  const Case cases[] = {
+      {"at the banner, output to the screen", host::HandleKind::console, ""},
+      {"at the banner, output to a file", host::HandleKind::file, ""},
+      {"in the run, output to a file", host::HandleKind::file, "s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::Config config;
+    config.stdin_kind = host::HandleKind::file;
+    config.stdout_kind = c.stdout_kind;
+    config.stdin_bytes = c.input;
+    config.time_step_hundredths = 3;
+    const fake::Result result = run_program(config);
+    EXPECT_EQ(result.status, 0);
+    if (c.stdout_kind == host::HandleKind::file) {
+      std::string printed = expected.banner + kCrLf;
+      if (!c.input.empty()) printed += expected.running_line + kCrLf;
+      EXPECT_EQ(result.stdout_bytes, printed);
+    } else {
+      EXPECT_EQ(fake::row(1), expected.banner);
+      EXPECT_EQ(fake::row(2), "");
+      EXPECT_TRUE(host::screen.cursor_visible());
+    }
+  }
+}
+
+TEST(Termination, IntegerDivideErrorInTheMainModuleIsErrorEleven) {
+  fake::Config config;
+  config.stdout_kind = host::HandleKind::file;
+  const rt::ModuleDescriptor module = startup_test::module_with(startup_test::divide_by_zero);
+  const fake::Result result = run_program(config, module);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(matches(result.stdout_bytes, "\r\n" + division_line_pattern() + "\r\n"))
+      << result.status << " [" << result.stdout_bytes << "]";
+}
+
+}  // namespace
