@@ -1,5 +1,7 @@
 #include "runtime/console.h"
 
+#include <algorithm>
+
 #include "runtime/platform.h"
 
 namespace rt {
@@ -12,10 +14,15 @@ constexpr std::uint8_t kBell = 7, kTab = 9, kLineFeed = 10, kVerticalTab = 11, k
                        kCarriageReturn = 13, kCursorRight = 28, kCursorLeft = 29, kCursorUp = 30,
                        kCursorDown = 31;
 
+// The first screen operation. The platform goes first: in a detached ZANDRY it raises error 68, and
+// the screen then counts as never taken over.
 void take_over_screen() {
   if (console.screen_ready) return;
+  const int columns =
+      platform::screen_take_over(console.set_own_mode, console.window_top, console.window_bottom);
   console.screen_ready = true;
-  platform::screen_take_over(console.set_own_mode);
+  console.cursor_hidden = true;
+  if (console.set_own_mode) console.width = columns;
   if (console.pending_scroll) {
     console.pending_scroll = false;
     platform::screen_scroll_up(console.window_top, console.window_bottom, console.width, 1,
@@ -143,16 +150,19 @@ void console_init() {
   console.text_attribute = 7;
   console.output_column = 1;
   console.screen_ready = false;
+  console.cursor_hidden = false;
+  console.pending_scroll = false;
   console.set_own_mode = !display.mode_usable;
   if (console.set_own_mode) {
+    // Setting the mode will clear the screen and home the cursor.
     console.cursor_row = 1;
     console.cursor_column = 1;
-  } else {
-    console.cursor_row = display.cursor_row;
-    console.cursor_column = display.cursor_column;
+    return;
   }
-  console.pending_scroll = false;
+  console.cursor_row = display.cursor_row;
+  console.cursor_column = std::min(display.cursor_column, console.width);
   if (console.cursor_row >= console.rows) {
+    // Started on the last row: the window scrolls once before the first output.
     console.cursor_row = console.rows - 1;
     console.pending_scroll = true;
   }
@@ -197,9 +207,15 @@ void console_message_line_end() {
 
 void console_shutdown() {
   if (!console.screen_ready) return;
-  const int column = console.cursor_column > console.width ? console.width : console.cursor_column;
+  if (console.set_own_mode) {
+    // Setting the saved mode back clears the screen.
+    console.cursor_row = console.window_top;
+    console.cursor_column = 1;
+  }
+  const int column = std::min(console.cursor_column, console.width);
   platform::screen_restore(console.cursor_row, column);
   console.screen_ready = false;
+  console.cursor_hidden = false;
 }
 
 }  // namespace rt

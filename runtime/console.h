@@ -17,9 +17,10 @@ struct ConsoleState {
   int window_bottom = 24;
   std::uint8_t text_attribute = 7;
   std::uint8_t output_column = 1;  // of the redirected output, counting modulo 256
-  bool screen_ready = false;
-  bool pending_scroll = false;
-  bool set_own_mode = false;
+  bool screen_ready = false;     // the first screen operation has taken the screen over
+  bool pending_scroll = false;   // started on row R: scroll the window once before the first output
+  bool set_own_mode = false;     // the display's mode is not usable: the take-over sets a text mode
+  bool cursor_hidden = false;
 };
 
 extern ConsoleState console;

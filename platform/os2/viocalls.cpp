@@ -69,4 +69,9 @@ std::uint16_t VioScrollUp(std::uint16_t top, std::uint16_t left, std::uint16_t b
   return NO_ERROR;
 }
 
+void set_teletype_rows(std::uint16_t top, std::uint16_t bottom) {
+  host::screen.set_scroll_region(top, bottom);
+  host::flush_screen();
+}
+
 }  // namespace os2

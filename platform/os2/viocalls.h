@@ -33,4 +33,10 @@ std::uint16_t VioScrollUp(std::uint16_t top, std::uint16_t left, std::uint16_t b
                           std::uint16_t right, std::uint16_t lines, const std::uint8_t* cell,
                           std::uint16_t handle);
 
+// Not an OS/2 call: the stand-in's link to the terminal. The rows (inclusive) that DosWrite's line
+// feeds scroll on the console, shown on the terminal as its scroll region (0, FFFFh: the whole
+// screen). The run time narrows it to its text window while it owns the screen, so that what the
+// system writes for it (the fatal report) scrolls the same rows and leaves the last row alone.
+void set_teletype_rows(std::uint16_t top, std::uint16_t bottom);
+
 }  // namespace os2
