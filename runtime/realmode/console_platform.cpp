@@ -65,7 +65,7 @@ DisplayInfo display_query() {
   display = DisplayState{};
   display.adapter = identify_adapter();
   if (display.adapter == Adapter::hercules) {
-    dos::port_out(dos::kHerculesConfigPort, 0xFD);  // allow the card's graphics pages (full mode)
+    dos::port_out(dos::kHerculesConfigPort, 0xFD);  // configuration: graphics allowed, page 1 off
   }
   display.columns = mode.columns;
   display.page = mode.page;
