@@ -30,7 +30,9 @@ void take_over_screen() {
   }
 }
 
-void send_cursor() { platform::screen_set_cursor(console.cursor_row, console.cursor_column); }
+void send_cursor() {
+  platform::screen_set_cursor(console.cursor_row, console.cursor_column);
+}
 
 void screen_line_end() {
   console.cursor_column = 1;
@@ -123,7 +125,8 @@ void redirected_char(std::uint8_t character) {
       return;
     case kTab:
       platform::stdout_write_byte(kTab);
-      console.output_column = static_cast<std::uint8_t>(((console.output_column - 1) / 8 + 1) * 8 + 1);
+      console.output_column =
+          static_cast<std::uint8_t>(((console.output_column - 1) / 8 + 1) * 8 + 1);
       return;
     case kFormFeed:
     case kVerticalTab:
@@ -168,7 +171,9 @@ void console_init() {
   }
 }
 
-void detect_redirection() { console.stdout_redirected = platform::handle_redirected(1); }
+void detect_redirection() {
+  console.stdout_redirected = platform::handle_redirected(1);
+}
 
 void put_char(std::uint8_t character) {
   if (console.stdout_redirected) {
@@ -192,7 +197,9 @@ void put_string(std::span<const std::uint8_t> text) {
   console.cursor_column += static_cast<int>(text.size());
 }
 
-int line_width() { return console.width; }
+int line_width() {
+  return console.width;
+}
 
 int line_count() {
   return console.stdout_redirected ? static_cast<std::uint8_t>(console.output_column - 1)

@@ -17,9 +17,9 @@ struct ConsoleState {
   int window_bottom = 24;
   std::uint8_t text_attribute = 7;
   std::uint8_t output_column = 1;  // of the redirected output, counting modulo 256
-  bool screen_ready = false;     // the first screen operation has taken the screen over
-  bool pending_scroll = false;   // started on row R: scroll the window once before the first output
-  bool set_own_mode = false;     // the display's mode is not usable: the take-over sets a text mode
+  bool screen_ready = false;       // the first screen operation has taken the screen over
+  bool pending_scroll = false;  // started on row R: scroll the window once before the first output
+  bool set_own_mode = false;    // the display's mode is not usable: the take-over sets a text mode
   bool cursor_hidden = false;
 };
 
@@ -37,7 +37,8 @@ void put_char(std::uint8_t character);
 void put_string(std::span<const std::uint8_t> text);
 // W, the columns of a screen line.
 int line_width();
-// The characters already on the current line (of the redirected output: modulo 256, unbounded by W).
+// The characters already on the current line (of the redirected output: modulo 256, unbounded by
+// W).
 int line_count();
 // After a line end that the run time wrote through the system (its messages): the cursor row moves
 // on as a line end would, without drawing.

@@ -154,7 +154,9 @@ std::optional<std::uint8_t> hercules_type() {
   return 0;  // a Hercules Graphics Card
 }
 
-std::uint16_t equipment_list() { return read_bios_word(kEquipmentWord); }
+std::uint16_t equipment_list() {
+  return read_bios_word(kEquipmentWord);
+}
 
 std::uint8_t port_in(std::uint16_t port) {
   PcMemory& mem = memory();

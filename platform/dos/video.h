@@ -12,8 +12,8 @@
 
 namespace dos {
 
-// INT 10h function 00h: sets the video mode (bit 7 of the mode keeps video memory), which clears the
-// screen and homes the cursor of page 0.
+// INT 10h function 00h: sets the video mode (bit 7 of the mode keeps video memory), which clears
+// the screen and homes the cursor of page 0.
 void set_video_mode(std::uint8_t mode);
 
 // INT 10h function 0Fh: current video mode (AL), columns (AH) and active page (BH).
@@ -74,8 +74,8 @@ std::optional<std::uint8_t> hercules_type();
 std::uint16_t equipment_list();
 
 // I/O ports of the display. 3DAh, the CGA status port: bit 0 while the beam is in a horizontal (or
-// vertical) retrace, bit 3 during a vertical retrace; the stand-in's raster moves one step per read.
-// 3BFh, the Hercules configuration port (write only).
+// vertical) retrace, bit 3 during a vertical retrace; the stand-in's raster moves one step per
+// read. 3BFh, the Hercules configuration port (write only).
 constexpr std::uint16_t kCgaStatusPort = 0x3DA;
 constexpr std::uint16_t kHerculesConfigPort = 0x3BF;
 std::uint8_t port_in(std::uint16_t port);

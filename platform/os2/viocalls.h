@@ -7,7 +7,7 @@ namespace os2 {
 
 struct ModeInfo {
   std::uint16_t length = 12;
-  std::uint8_t type = 1;    // bit 0: not monochrome
+  std::uint8_t type = 1;  // bit 0: not monochrome
   std::uint8_t colours = 4;
   std::uint16_t columns = 80;
   std::uint16_t rows = 25;

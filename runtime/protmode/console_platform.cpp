@@ -88,6 +88,8 @@ void stdout_write_byte(std::uint8_t byte) {
   os2::DosWrite(1, &byte, 1, &written);
 }
 
-void message_write_byte(std::uint8_t byte) { stdout_write_byte(byte); }
+void message_write_byte(std::uint8_t byte) {
+  stdout_write_byte(byte);
+}
 
 }  // namespace rt::platform

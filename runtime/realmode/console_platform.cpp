@@ -44,7 +44,9 @@ int adapter_rows(Adapter adapter) {
   return 25;
 }
 
-bool usable_text_mode(std::uint8_t mode) { return mode <= 3 || mode == 7; }
+bool usable_text_mode(std::uint8_t mode) {
+  return mode <= 3 || mode == 7;
+}
 
 // Waits for the CGA's horizontal retrace, when writing cannot show as snow; true when the vertical
 // retrace has begun, which leaves time for all remaining cells.
@@ -109,9 +111,9 @@ void screen_write(int row, int column, std::span<const std::uint8_t> text, std::
   }
   // The BIOS data area follows the output, so that text the system writes continues there.
   const int next = first + static_cast<int>(text.size());
-  dos::write_bios_word(dos::kCursorPositions + 2u * display.page,
-                       static_cast<std::uint16_t>((next / display.columns) << 8 |
-                                                  (next % display.columns)));
+  dos::write_bios_word(
+      dos::kCursorPositions + 2u * display.page,
+      static_cast<std::uint16_t>((next / display.columns) << 8 | (next % display.columns)));
 }
 
 void screen_set_cursor(int row, int column) {
@@ -120,11 +122,14 @@ void screen_set_cursor(int row, int column) {
 }
 
 void screen_scroll_up(int top_row, int bottom_row, int columns, int lines, std::uint8_t attribute) {
-  dos::scroll_up(static_cast<std::uint8_t>(lines), attribute, static_cast<std::uint8_t>(top_row - 1),
-                 0, static_cast<std::uint8_t>(bottom_row - 1), static_cast<std::uint8_t>(columns - 1));
+  dos::scroll_up(static_cast<std::uint8_t>(lines), attribute,
+                 static_cast<std::uint8_t>(top_row - 1), 0,
+                 static_cast<std::uint8_t>(bottom_row - 1), static_cast<std::uint8_t>(columns - 1));
 }
 
-void screen_bell() { dos::direct_console_output(7); }
+void screen_bell() {
+  dos::direct_console_output(7);
+}
 
 void screen_restore(int cursor_row, int cursor_column) {
   if (display.own_mode) dos::set_video_mode(display.saved_mode);
@@ -133,8 +138,12 @@ void screen_restore(int cursor_row, int cursor_column) {
   dos::set_cursor_shape(display.saved_cursor.start_line, display.saved_cursor.end_line);
 }
 
-void stdout_write_byte(std::uint8_t byte) { dos::write_handle(1, {&byte, 1}); }
+void stdout_write_byte(std::uint8_t byte) {
+  dos::write_handle(1, {&byte, 1});
+}
 
-void message_write_byte(std::uint8_t byte) { dos::direct_console_output(byte); }
+void message_write_byte(std::uint8_t byte) {
+  dos::direct_console_output(byte);
+}
 
 }  // namespace rt::platform

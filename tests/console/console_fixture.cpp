@@ -16,19 +16,20 @@ void zero_variables() {}
 void entry() {
   (*current_body)();
   if (current_seen != nullptr) {
-    *current_seen = Seen{rt::console.cursor_row,       rt::console.cursor_column,
-                         rt::line_count(),             host::screen.cursor_visible(),
-                         host::screen.scroll_top(),    host::screen.scroll_bottom()};
+    *current_seen = Seen{rt::console.cursor_row,    rt::console.cursor_column,
+                         rt::line_count(),          host::screen.cursor_visible(),
+                         host::screen.scroll_top(), host::screen.scroll_bottom()};
   }
   rt::program_end();
 }
 
-const rt::ModuleDescriptor module{{'C', 'O', 'N', 'S', 'O', 'L', 'E', ' '}, 0x1084, zero_variables,
-                                  entry};
+const rt::ModuleDescriptor module{
+    {'C', 'O', 'N', 'S', 'O', 'L', 'E', ' '}, 0x1084, zero_variables, entry};
 
 }  // namespace
 
-fake::Result run_console(const fake::Config& config, const std::function<void()>& body, Seen* seen) {
+fake::Result run_console(const fake::Config& config, const std::function<void()>& body,
+                         Seen* seen) {
   current_body = &body;
   current_seen = seen;
   fake::reset(config);

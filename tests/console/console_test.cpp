@@ -31,48 +31,139 @@ struct ScreenCase {
 
 // "\f" first clears the window (rows 1 to 5) and homes the cursor; row 6 keeps "row6".
 const ScreenCase kScreenCases[] = {
-    {"FullLineThenLineEndGivesNoEmptyLine", 1, 1, "\f" + kFull + "\rb",
-     {kFull, "b", "", "", "", "row6"}, 2, 2},
-    {"FullLineThenCharacterWrapsToTheNextRow", 1, 1, "\f" + kFull + "b",
-     {kFull, "b", "", "", "", "row6"}, 2, 2},
+    {"FullLineThenLineEndGivesNoEmptyLine",
+     1,
+     1,
+     "\f" + kFull + "\rb",
+     {kFull, "b", "", "", "", "row6"},
+     2,
+     2},
+    {"FullLineThenCharacterWrapsToTheNextRow",
+     1,
+     1,
+     "\f" + kFull + "b",
+     {kFull, "b", "", "", "", "row6"},
+     2,
+     2},
     {"FullLineWaitsInColumnWPlusOne", 1, 1, "\f" + kFull, {kFull, "", "", "", "", "row6"}, 1, 21},
-    {"StartsWhereTheShellLeftTheCursor", 3, 5, "ab",
-     {"row1", "row2", "row3ab", "row4", "row5", "row6"}, 3, 7},
-    {"LineEndOnTheBottomRowScrollsTheWindowOnly", 5, 1, "x\r",
-     {"row2", "row3", "row4", "xow5", "", "row6"}, 5, 1},
-    {"WrapOnTheBottomRowScrollsTheWindowOnly", 5, 1, kFull + "y",
-     {"row2", "row3", "row4", kFull, "y", "row6"}, 5, 2},
-    {"StartOnTheLastRowScrollsOnceFirst", 6, 1, "hi",
-     {"row2", "row3", "row4", "row5", "hi", "row6"}, 5, 3},
-    {"StartOnTheLastRowThenLineEnd", 6, 1, "hi\r",
-     {"row3", "row4", "row5", "hi", "", "row6"}, 5, 1},
+    {"StartsWhereTheShellLeftTheCursor",
+     3,
+     5,
+     "ab",
+     {"row1", "row2", "row3ab", "row4", "row5", "row6"},
+     3,
+     7},
+    {"LineEndOnTheBottomRowScrollsTheWindowOnly",
+     5,
+     1,
+     "x\r",
+     {"row2", "row3", "row4", "xow5", "", "row6"},
+     5,
+     1},
+    {"WrapOnTheBottomRowScrollsTheWindowOnly",
+     5,
+     1,
+     kFull + "y",
+     {"row2", "row3", "row4", kFull, "y", "row6"},
+     5,
+     2},
+    {"StartOnTheLastRowScrollsOnceFirst",
+     6,
+     1,
+     "hi",
+     {"row2", "row3", "row4", "row5", "hi", "row6"},
+     5,
+     3},
+    {"StartOnTheLastRowThenLineEnd",
+     6,
+     1,
+     "hi\r",
+     {"row3", "row4", "row5", "hi", "", "row6"},
+     5,
+     1},
     {"LineFeedIsALineEnd", 1, 1, "\fa\nb", {"a", "b", "", "", "", "row6"}, 2, 2},
-    {"TabAtColumnOneWritesEightBlanks", 1, 1, "\f\tb", {"        b", "", "", "", "", "row6"}, 1, 10},
-    {"TabAtColumnWWritesOneBlankAndFillsTheLine", 1, 1, "\f" + std::string(19, 'x') + "\tc",
-     {std::string(19, 'x'), "c", "", "", "", "row6"}, 2, 2},
-    {"TabStopsAtWPlusOne", 1, 1, "\f" + std::string(16, 'x') + "\tc",
-     {std::string(16, 'x'), "c", "", "", "", "row6"}, 2, 2},
-    {"TabOnAFullLineWrapsFirst", 1, 1, "\f" + kFull + "\tc",
-     {kFull, "        c", "", "", "", "row6"}, 2, 10},
+    {"TabAtColumnOneWritesEightBlanks",
+     1,
+     1,
+     "\f\tb",
+     {"        b", "", "", "", "", "row6"},
+     1,
+     10},
+    {"TabAtColumnWWritesOneBlankAndFillsTheLine",
+     1,
+     1,
+     "\f" + std::string(19, 'x') + "\tc",
+     {std::string(19, 'x'), "c", "", "", "", "row6"},
+     2,
+     2},
+    {"TabStopsAtWPlusOne",
+     1,
+     1,
+     "\f" + std::string(16, 'x') + "\tc",
+     {std::string(16, 'x'), "c", "", "", "", "row6"},
+     2,
+     2},
+    {"TabOnAFullLineWrapsFirst",
+     1,
+     1,
+     "\f" + kFull + "\tc",
+     {kFull, "        c", "", "", "", "row6"},
+     2,
+     10},
     {"BackspaceShowsItsGlyph", 1, 1, "\fa\bb", {"a\u25D8b", "", "", "", "", "row6"}, 1, 4},
     {"BellWritesNothing", 1, 1, "\fa\ab", {"ab", "", "", "", "", "row6"}, 1, 3},
-    {"OtherControlsShowTheirGlyphs", 1, 1, std::string("\fa\0\x1b\x01z", 6),
-     {"a \u2190\u263Az", "", "", "", "", "row6"}, 1, 6},
-    {"VerticalTabHomesWithoutClearing", 1, 1, "\fab\r\rcd\vx", {"xb", "", "cd", "", "", "row6"},
-     1, 2},
+    {"OtherControlsShowTheirGlyphs",
+     1,
+     1,
+     std::string("\fa\0\x1b\x01z", 6),
+     {"a \u2190\u263Az", "", "", "", "", "row6"},
+     1,
+     6},
+    {"VerticalTabHomesWithoutClearing",
+     1,
+     1,
+     "\fab\r\rcd\vx",
+     {"xb", "", "cd", "", "", "row6"},
+     1,
+     2},
     {"FormFeedClearsTheWindowOnly", 3, 7, "\f", {"", "", "", "", "", "row6"}, 1, 1},
-    {"RightPastColumnWGoesToTheNextRow", 1, 1, "\f" + std::string(19, 'a') + "\x1c",
-     {std::string(19, 'a'), "", "", "", "", "row6"}, 2, 1},
-    {"RightStaysOnTheBottomRow", 5, 20, "\x1c\x1c", {"row1", "row2", "row3", "row4", "row5", "row6"},
-     5, 20},
-    {"LeftFromColumnOneGoesToThePreviousRow", 1, 1, "\fa\r\x1d", {"a", "", "", "", "", "row6"}, 1,
+    {"RightPastColumnWGoesToTheNextRow",
+     1,
+     1,
+     "\f" + std::string(19, 'a') + "\x1c",
+     {std::string(19, 'a'), "", "", "", "", "row6"},
+     2,
+     1},
+    {"RightStaysOnTheBottomRow",
+     5,
+     20,
+     "\x1c\x1c",
+     {"row1", "row2", "row3", "row4", "row5", "row6"},
+     5,
+     20},
+    {"LeftFromColumnOneGoesToThePreviousRow",
+     1,
+     1,
+     "\fa\r\x1d",
+     {"a", "", "", "", "", "row6"},
+     1,
      20},
     {"LeftStaysOnTheTopRow", 1, 1, "\f\x1d", {"", "", "", "", "", "row6"}, 1, 1},
     {"LeftFromAFullLine", 1, 1, "\f" + kFull + "\x1d", {kFull, "", "", "", "", "row6"}, 1, 20},
-    {"UpStopsAtTheTopRow", 2, 3, "\x1e\x1e\x1e", {"row1", "row2", "row3", "row4", "row5", "row6"}, 1,
+    {"UpStopsAtTheTopRow",
+     2,
+     3,
+     "\x1e\x1e\x1e",
+     {"row1", "row2", "row3", "row4", "row5", "row6"},
+     1,
      3},
-    {"DownStopsAtTheBottomRow", 4, 3, "\x1f\x1f\x1f", {"row1", "row2", "row3", "row4", "row5", "row6"},
-     5, 3},
+    {"DownStopsAtTheBottomRow",
+     4,
+     3,
+     "\x1f\x1f\x1f",
+     {"row1", "row2", "row3", "row4", "row5", "row6"},
+     5,
+     3},
 };
 
 class ScreenOutput : public ::testing::TestWithParam<ScreenCase> {};
@@ -80,8 +171,8 @@ class ScreenOutput : public ::testing::TestWithParam<ScreenCase> {};
 TEST_P(ScreenOutput, CellsAndCursor) {
   const ScreenCase& c = GetParam();
   Seen seen;
-  const fake::Result result =
-      run_console(small_screen(c.start_row, c.start_column), [&] { put_chars(c.bytes); }, &seen);
+  const fake::Result result = run_console(
+      small_screen(c.start_row, c.start_column), [&] { put_chars(c.bytes); }, &seen);
   ASSERT_EQ(result.status, 0);
   for (int row = 1; row <= 6; ++row) EXPECT_EQ(fake::row(row), c.rows[row - 1]) << "row " << row;
   EXPECT_EQ(seen.row, c.row);
@@ -93,7 +184,8 @@ TEST_P(ScreenOutput, CellsAndCursor) {
 TEST_P(ScreenOutput, PutStringGivesTheSameScreen) {
   const ScreenCase& c = GetParam();
   Seen by_char;
-  run_console(small_screen(c.start_row, c.start_column), [&] { put_chars(c.bytes); }, &by_char);
+  run_console(
+      small_screen(c.start_row, c.start_column), [&] { put_chars(c.bytes); }, &by_char);
   std::vector<std::string> expected;
   for (int row = 1; row <= 6; ++row) expected.push_back(fake::row(row));
   // Twice, so that the second piece starts mid-line.
@@ -129,7 +221,8 @@ TEST(ScreenOutput, WrittenAndBlankedCellsHaveAttributeSeven) {
 // window; at the end the cursor shows again at the console's place and the scrolling is whole.
 TEST(ScreenOutput, TakeOverAndShutdown) {
   Seen seen;
-  run_console(small_screen(3, 1), [] { put_chars("ab\rcd"); }, &seen);
+  run_console(
+      small_screen(3, 1), [] { put_chars("ab\rcd"); }, &seen);
   EXPECT_FALSE(seen.host_cursor_visible);
   EXPECT_EQ(seen.scroll_top, 0);
   EXPECT_EQ(seen.scroll_bottom, 4);
@@ -143,7 +236,8 @@ TEST(ScreenOutput, TakeOverAndShutdown) {
 // Without output the screen is never taken over: nothing changes, not even the cursor.
 TEST(ScreenOutput, NoOutputChangesNothing) {
   Seen seen;
-  run_console(small_screen(6, 4), [] {}, &seen);
+  run_console(
+      small_screen(6, 4), [] {}, &seen);
   EXPECT_TRUE(seen.host_cursor_visible);
   EXPECT_EQ(seen.scroll_bottom, 5);
   EXPECT_EQ(fake::row(1), "row1");
@@ -190,7 +284,8 @@ const RedirectedCase kRedirectedCases[] = {
     {"BackspaceAndOtherControlsAreWritten", "a\b\x1c\x1b", "a\b\x1c\x1b", 4},
     {"NoWrapAtW", std::string(25, 'x'), std::string(25, 'x'), 25},
     {"ColumnCountsModulo256", std::string(300, 'y'), std::string(300, 'y'), 300 - 256},
-    {"TabPastColumn255WrapsTheCounter", std::string(254, 'z') + "\t", std::string(254, 'z') + "\t", 0},
+    {"TabPastColumn255WrapsTheCounter", std::string(254, 'z') + "\t", std::string(254, 'z') + "\t",
+     0},
 };
 
 class RedirectedOutput : public ::testing::TestWithParam<RedirectedCase> {};
@@ -202,8 +297,8 @@ TEST_P(RedirectedOutput, BytesAndColumn) {
       fake::Config config = small_screen(3, 1);
       config.stdout_kind = kind;
       Seen seen;
-      const fake::Result result =
-          run_console(config, [&] { one_piece ? put_bytes(c.bytes) : put_chars(c.bytes); }, &seen);
+      const fake::Result result = run_console(
+          config, [&] { one_piece ? put_bytes(c.bytes) : put_chars(c.bytes); }, &seen);
       EXPECT_EQ(result.stdout_bytes, c.written);
       EXPECT_EQ(seen.line_count, c.line_count);
       // The screen is not touched.

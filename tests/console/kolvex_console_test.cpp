@@ -20,8 +20,12 @@ class KolvexConsole : public ::testing::Test {
   void TearDown() override { dos::machine() = dos::MachineDescription{}; }
 };
 
-std::uint16_t cursor_word() { return dos::read_bios_word(dos::kCursorPositions); }
-std::uint16_t shape_word() { return dos::read_bios_word(dos::kCursorShape); }
+std::uint16_t cursor_word() {
+  return dos::read_bios_word(dos::kCursorPositions);
+}
+std::uint16_t shape_word() {
+  return dos::read_bios_word(dos::kCursorShape);
+}
 
 TEST_F(KolvexConsole, CellsGoToVideoMemoryAndTheCursorWordFollows) {
   std::uint8_t character = 0;
@@ -44,8 +48,8 @@ TEST_F(KolvexConsole, CellsGoToVideoMemoryAndTheCursorWordFollows) {
   EXPECT_EQ(after_piece, 0x0105);      // row 2, column 6, 0-based
   EXPECT_EQ(after_full_line, 0x0300);  // the cell after the last one written
   EXPECT_EQ(shape_while_running, 0x2707);
-  EXPECT_EQ(shape_word(), 0x0607);     // the shape it had
-  EXPECT_EQ(cursor_word(), 0x0213);    // the console's place: row 3, column 21 held at 20
+  EXPECT_EQ(shape_word(), 0x0607);   // the shape it had
+  EXPECT_EQ(cursor_word(), 0x0213);  // the console's place: row 3, column 21 held at 20
 }
 
 struct AdapterCase {
@@ -128,11 +132,10 @@ TEST_F(KolvexConsole, RedirectedOutputLeavesTheGraphicsModeAlone) {
   fake::Config config = small_screen(4, 5);
   config.stdout_kind = host::HandleKind::file;
   std::uint8_t mode_while_running = 0;
-  const fake::Result result =
-      run_console(config, [&] {
-        put_chars("hi\r");
-        mode_while_running = dos::get_video_mode().mode;
-      });
+  const fake::Result result = run_console(config, [&] {
+    put_chars("hi\r");
+    mode_while_running = dos::get_video_mode().mode;
+  });
   EXPECT_EQ(result.stdout_bytes, "hi\r\n");
   EXPECT_EQ(mode_while_running, 0x13);
   EXPECT_EQ(fake::row(4), "row4");

@@ -14,7 +14,8 @@ using console_test::small_screen;
 
 TEST(ZandryConsole, BellBeeps800HzFor250Ms) {
   Seen seen;
-  run_console(small_screen(2, 3), [] { put_chars("a\ab"); }, &seen);
+  run_console(
+      small_screen(2, 3), [] { put_chars("a\ab"); }, &seen);
   ASSERT_EQ(fake::beeps().size(), 1u);
   EXPECT_EQ(fake::beeps()[0].frequency, 800u);
   EXPECT_EQ(fake::beeps()[0].duration, 250u);

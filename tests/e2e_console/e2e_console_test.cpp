@@ -153,8 +153,8 @@ TEST_P(ConsoleEndToEnd, UnsizedTerminalIs80By25) {
 // Output redirected to a file: every line ends in CR LF, and the screen is not touched.
 TEST_P(ConsoleEndToEnd, RedirectedOutputGoesToTheFile) {
   const Program& p = GetParam();
-  const std::string path = testing::TempDir() + "e2e_console_" + p.name + "_" +
-                           std::to_string(getpid()) + ".txt";
+  const std::string path =
+      testing::TempDir() + "e2e_console_" + p.name + "_" + std::to_string(getpid()) + ".txt";
   PtyTerminal t({});
   t.prefill("$ ");
   PtyTerminal::SpawnOptions spawn;
@@ -169,8 +169,8 @@ TEST_P(ConsoleEndToEnd, RedirectedOutputGoesToTheFile) {
   ASSERT_EQ(t.wait_exit(kWait), 0);
   const std::string text = read_file(path);
   ::unlink(path.c_str());
-  EXPECT_EQ(text.rfind(p.banner + "\r\n" + p.running_line + "\r\n\r\nCounts,Seconds,Counts/Sec: ", 0),
-            0u)
+  EXPECT_EQ(
+      text.rfind(p.banner + "\r\n" + p.running_line + "\r\n\r\nCounts,Seconds,Counts/Sec: ", 0), 0u)
       << text;
   EXPECT_NE(text.find("\r\n\r\n" + kPrompt + "\r\n\r\nProgram terminated\r\n"), std::string::npos)
       << text;
