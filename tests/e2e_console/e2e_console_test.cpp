@@ -102,7 +102,8 @@ TEST_P(ConsoleEndToEnd, StartOnTheLastRow) {
   t.prefill(history + "$ run\r\n");
   ASSERT_EQ(t.cursor(), (std::pair{25, 1}));
   t.spawn({p.path});
-  ASSERT_TRUE(t.wait_for_text("Press any key to start", kWait)) << t.screen_text();
+  // The banner is shown before its line end scrolls it: wait for both.
+  ASSERT_TRUE(t.pump_until([&] { return t.row_text(23) == p.banner; }, kWait)) << t.screen_text();
   EXPECT_EQ(t.row_text(22), "$ run");
   EXPECT_EQ(t.row_text(23), p.banner);
   EXPECT_EQ(t.row_text(24), "");
@@ -125,8 +126,7 @@ TEST_P(ConsoleEndToEnd, ScrollingKeepsTheLastRow) {
   const std::string history = shell_history(24);
   t.prefill(history + "status line\x1b[24;1H");
   t.spawn({p.path});
-  ASSERT_TRUE(t.wait_for_text("Press any key to start", kWait)) << t.screen_text();
-  EXPECT_EQ(t.row_text(23), p.banner) << t.screen_text();
+  ASSERT_TRUE(t.pump_until([&] { return t.row_text(23) == p.banner; }, kWait)) << t.screen_text();
   EXPECT_EQ(t.row_text(22), "l23");
   run_once_and_quit(t);
   ASSERT_EQ(t.wait_exit(kWait), 0) << t.screen_text();
