@@ -1,5 +1,7 @@
 #include "runtime/console.h"
 
+#include <algorithm>
+
 #include "runtime/platform.h"
 
 namespace rt {
@@ -12,10 +14,15 @@ constexpr std::uint8_t kBell = 7, kTab = 9, kLineFeed = 10, kVerticalTab = 11, k
                        kCarriageReturn = 13, kCursorRight = 28, kCursorLeft = 29, kCursorUp = 30,
                        kCursorDown = 31;
 
+// The first screen operation. The platform goes first: in a detached ZANDRY it raises error 68, and
+// the screen then counts as never taken over.
 void take_over_screen() {
   if (console.screen_ready) return;
+  const int columns =
+      platform::screen_take_over(console.set_own_mode, console.window_top, console.window_bottom);
   console.screen_ready = true;
-  platform::screen_take_over(console.set_own_mode);
+  console.cursor_hidden = true;
+  if (console.set_own_mode) console.width = columns;
   if (console.pending_scroll) {
     console.pending_scroll = false;
     platform::screen_scroll_up(console.window_top, console.window_bottom, console.width, 1,
@@ -23,7 +30,9 @@ void take_over_screen() {
   }
 }
 
-void send_cursor() { platform::screen_set_cursor(console.cursor_row, console.cursor_column); }
+void send_cursor() {
+  platform::screen_set_cursor(console.cursor_row, console.cursor_column);
+}
 
 void screen_line_end() {
   console.cursor_column = 1;
@@ -116,7 +125,8 @@ void redirected_char(std::uint8_t character) {
       return;
     case kTab:
       platform::stdout_write_byte(kTab);
-      console.output_column = static_cast<std::uint8_t>(((console.output_column - 1) / 8 + 1) * 8 + 1);
+      console.output_column =
+          static_cast<std::uint8_t>(((console.output_column - 1) / 8 + 1) * 8 + 1);
       return;
     case kFormFeed:
     case kVerticalTab:
@@ -143,22 +153,27 @@ void console_init() {
   console.text_attribute = 7;
   console.output_column = 1;
   console.screen_ready = false;
+  console.cursor_hidden = false;
+  console.pending_scroll = false;
   console.set_own_mode = !display.mode_usable;
   if (console.set_own_mode) {
+    // Setting the mode will clear the screen and home the cursor.
     console.cursor_row = 1;
     console.cursor_column = 1;
-  } else {
-    console.cursor_row = display.cursor_row;
-    console.cursor_column = display.cursor_column;
+    return;
   }
-  console.pending_scroll = false;
+  console.cursor_row = display.cursor_row;
+  console.cursor_column = std::min(display.cursor_column, console.width);
   if (console.cursor_row >= console.rows) {
+    // Started on the last row: the window scrolls once before the first output.
     console.cursor_row = console.rows - 1;
     console.pending_scroll = true;
   }
 }
 
-void detect_redirection() { console.stdout_redirected = platform::handle_redirected(1); }
+void detect_redirection() {
+  console.stdout_redirected = platform::handle_redirected(1);
+}
 
 void put_char(std::uint8_t character) {
   if (console.stdout_redirected) {
@@ -182,7 +197,9 @@ void put_string(std::span<const std::uint8_t> text) {
   console.cursor_column += static_cast<int>(text.size());
 }
 
-int line_width() { return console.width; }
+int line_width() {
+  return console.width;
+}
 
 int line_count() {
   return console.stdout_redirected ? static_cast<std::uint8_t>(console.output_column - 1)
@@ -197,9 +214,15 @@ void console_message_line_end() {
 
 void console_shutdown() {
   if (!console.screen_ready) return;
-  const int column = console.cursor_column > console.width ? console.width : console.cursor_column;
+  if (console.set_own_mode) {
+    // Setting the saved mode back clears the screen.
+    console.cursor_row = console.window_top;
+    console.cursor_column = 1;
+  }
+  const int column = std::min(console.cursor_column, console.width);
   platform::screen_restore(console.cursor_row, column);
   console.screen_ready = false;
+  console.cursor_hidden = false;
 }
 
 }  // namespace rt

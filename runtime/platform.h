@@ -49,12 +49,16 @@ std::optional<std::uint8_t> stdin_read_byte();
 
 // Screen.
 DisplayInfo display_query();
-void screen_take_over(bool set_own_mode);
+// The first screen operation: the run time's own text mode when asked, the cursor hidden, the
+// terminal's scrolling kept to the text window (1-based rows). Returns the columns of the mode in
+// force afterwards.
+int screen_take_over(bool set_own_mode, int window_top, int window_bottom);
 void screen_write(int row, int column, std::span<const std::uint8_t> text, std::uint8_t attribute);
 void screen_set_cursor(int row, int column);
 // Scrolls rows top..bottom (all columns) up by `lines`; lines = 0 blanks the whole block.
 void screen_scroll_up(int top_row, int bottom_row, int columns, int lines, std::uint8_t attribute);
 void screen_bell();
+// Gives back the display as it was found (mode, scrolling, cursor shape), the cursor at the place.
 void screen_restore(int cursor_row, int cursor_column);
 
 // Redirected standard output, one byte per call.

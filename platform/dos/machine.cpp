@@ -1,6 +1,9 @@
 #include "platform/dos/machine.h"
 
+#include <algorithm>
+
 #include "platform/dos/interrupts.h"
+#include "platform/dos/video.h"
 #include "platform/host/host.h"
 
 namespace dos {
@@ -30,30 +33,30 @@ void power_on() {
   if (m.coprocessor_from_host) m.coprocessor = host::cpu_has_coprocessor();
   PcMemory& mem = the_memory;
   mem = PcMemory{};
-  mem.columns = host::screen.columns();
-  mem.rows = host::screen.rows();
+
+  // The display: the adapter's usual text mode (or the one the machine was left in) sized by the
+  // terminal, the cursor where the shell left it.
   const bool monochrome = m.adapter == DisplayAdapter::mda || m.adapter == DisplayAdapter::hercules;
   mem.video_segment = monochrome ? 0xB000 : 0xB800;
-  mem.video.assign(static_cast<std::size_t>(mem.columns * mem.rows * 2), 0);
-  for (std::size_t i = 0; i < mem.video.size(); i += 2) {
-    mem.video[i] = ' ';
-    mem.video[i + 1] = 7;
+  const std::uint8_t mode = m.video_mode.value_or(monochrome ? 7 : 3);
+  lay_out_video_mode(mode);
+  if (m.adapter == DisplayAdapter::ega || m.adapter == DisplayAdapter::vga) {
+    mem.bios_data[kRowsMinusOne] = static_cast<std::uint8_t>(mem.rows - 1);
   }
-  mem.video_shown = mem.video;
+  const int cursor_row = std::min(host::screen.cursor_row(), mem.rows - 1);
+  const int cursor_column = std::min(host::screen.cursor_column(), mem.columns - 1);
+  write_bios_word(kCursorPositions, static_cast<std::uint16_t>((cursor_row << 8) | cursor_column));
+  write_bios_word(kCursorShape, monochrome ? 0x0B0C : 0x0607);
 
-  // Equipment word: diskette present, coprocessor bit 1, initial video mode bits 4-5 (80x25 colour,
-  // or monochrome), one diskette drive.
+  // Equipment word: diskette present, coprocessor bit 1, initial video mode bits 4-5 (40x25 colour
+  // 01, 80x25 colour 10, monochrome 11), one diskette drive.
   std::uint16_t equipment = 0x0001;
   if (m.coprocessor) equipment |= 0x0002;
-  equipment |= monochrome ? 0x0030 : 0x0020;
+  equipment |= monochrome ? 0x0030 : (mode == 0 || mode == 1) ? 0x0010 : 0x0020;
   write_bios_word(kEquipmentWord, equipment);
   mem.bios_data[kKeyboardFlags3] = m.enhanced_keyboard ? 0x10 : 0x00;
   mem.memory_block_paragraphs = m.program_block_paragraphs;
   reset_interrupts();
-  mem.bios_data[kRowsMinusOne] = static_cast<std::uint8_t>(mem.rows - 1);
-  write_bios_word(kCursorPositions,
-                  static_cast<std::uint16_t>((host::screen.cursor_row() << 8) |
-                                             host::screen.cursor_column()));
 }
 
 }  // namespace dos

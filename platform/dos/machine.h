@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace dos {
@@ -16,6 +17,8 @@ struct MachineDescription {
   std::uint8_t model_byte = 0xFC;  // F000:FFFE; FCh is the AT family
   bool enhanced_keyboard = true;   // 101/102-key keyboard: bit 4 of 0040:0096
   DisplayAdapter adapter = DisplayAdapter::vga;
+  // The video mode the machine was left in; none: 3, or 7 on a monochrome adapter.
+  std::optional<std::uint8_t> video_mode;
   bool coprocessor = true;         // BIOS equipment word bit 1; power_on() takes it from the host
   bool coprocessor_from_host = true;
   std::uint16_t memory_kilobytes = 640;
@@ -38,6 +41,8 @@ struct PcMemory {
   int rows = 25;
   std::uint16_t video_segment = 0xB800;
   std::uint16_t memory_block_paragraphs = 0;  // the program's block now (function 4Ah)
+  std::uint8_t status_phase = 0;     // the CGA status port's place in the raster, one step per read
+  std::uint8_t hercules_config = 0;  // the last byte written to the Hercules port 3BFh
 };
 
 PcMemory& memory();
@@ -48,9 +53,13 @@ void power_on();
 
 // BIOS data area offsets.
 constexpr std::size_t kEquipmentWord = 0x10;
+constexpr std::size_t kVideoMode = 0x49;
+constexpr std::size_t kColumns = 0x4A;          // word
 constexpr std::size_t kCursorPositions = 0x50;  // one word per page: low byte column, high byte row
+constexpr std::size_t kCursorShape = 0x60;      // word: end line (low), start line (high)
+constexpr std::size_t kActivePage = 0x62;
 constexpr std::size_t kKeyboardFlags3 = 0x96;   // bit 4: enhanced keyboard
-constexpr std::size_t kRowsMinusOne = 0x84;
+constexpr std::size_t kRowsMinusOne = 0x84;     // kept by EGA and VGA BIOSes only
 
 std::uint16_t read_bios_word(std::size_t offset);
 void write_bios_word(std::size_t offset, std::uint16_t value);

@@ -80,6 +80,7 @@ std::uint16_t DosSleep(std::uint32_t milliseconds) {
 }
 
 std::uint16_t DosBeep(std::uint16_t frequency, std::uint16_t duration) {
+  if (frequency < 0x25 || frequency > 0x7FFF) return 395;  // ERROR_INVALID_FREQUENCY
   host::beep(frequency, duration);
   return NO_ERROR;
 }

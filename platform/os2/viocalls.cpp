@@ -75,4 +75,9 @@ std::uint16_t VioPopUp(std::uint16_t* /*wait_flags*/, std::uint16_t /*handle*/) 
 
 std::uint16_t VioEndPopUp(std::uint16_t /*handle*/) { return NO_ERROR; }
 
+void set_teletype_rows(std::uint16_t top, std::uint16_t bottom) {
+  host::screen.set_scroll_region(top, bottom);
+  host::flush_screen();
+}
+
 }  // namespace os2

@@ -7,7 +7,7 @@ namespace os2 {
 
 struct ModeInfo {
   std::uint16_t length = 12;
-  std::uint8_t type = 1;    // bit 0: not monochrome
+  std::uint8_t type = 1;  // bit 0: not monochrome
   std::uint8_t colours = 4;
   std::uint16_t columns = 80;
   std::uint16_t rows = 25;
@@ -37,5 +37,11 @@ std::uint16_t VioScrollUp(std::uint16_t top, std::uint16_t left, std::uint16_t b
 // Without any screen on the host there is nothing to pop up on, and the call fails.
 std::uint16_t VioPopUp(std::uint16_t* wait_flags, std::uint16_t handle);
 std::uint16_t VioEndPopUp(std::uint16_t handle);
+
+// Not an OS/2 call: the stand-in's link to the terminal. The rows (inclusive) that DosWrite's line
+// feeds scroll on the console, shown on the terminal as its scroll region (0, FFFFh: the whole
+// screen). The run time narrows it to its text window while it owns the screen, so that what the
+// system writes for it (the fatal report) scrolls the same rows and leaves the last row alone.
+void set_teletype_rows(std::uint16_t top, std::uint16_t bottom);
 
 }  // namespace os2

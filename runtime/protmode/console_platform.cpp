@@ -26,18 +26,25 @@ DisplayInfo display_query() {
   os2::VioGetCurType(&saved_cursor, kVideoHandle);
   DisplayInfo info;
   info.columns = mode.columns;
-  info.rows = mode.rows;
+  info.rows = mode.rows > 1 ? mode.rows : 25;
   info.cursor_row = row + 1;
   info.cursor_column = column + 1;
+  // The stand-in's sessions are always in a text mode of the terminal's size, which the run time
+  // keeps; it never has to set its own.
   info.mode_usable = true;
   return info;
 }
 
-void screen_take_over(bool /*set_own_mode*/) {
+int screen_take_over(bool /*set_own_mode*/, int window_top, int window_bottom) {
   require_screen();
   os2::CursorInfo hidden = saved_cursor;
   hidden.attribute = 0xFFFF;
   os2::VioSetCurType(&hidden, kVideoHandle);
+  os2::set_teletype_rows(static_cast<std::uint16_t>(window_top - 1),
+                         static_cast<std::uint16_t>(window_bottom - 1));
+  os2::ModeInfo mode;
+  os2::VioGetMode(&mode, kVideoHandle);
+  return mode.columns;
 }
 
 void screen_write(int row, int column, std::span<const std::uint8_t> text, std::uint8_t attribute) {
@@ -64,9 +71,13 @@ void screen_scroll_up(int top_row, int bottom_row, int columns, int lines, std::
                    static_cast<std::uint16_t>(lines == 0 ? 0xFFFF : lines), cell, kVideoHandle);
 }
 
-void screen_bell() { os2::DosBeep(800, 250); }
+void screen_bell() {
+  require_screen();
+  os2::DosBeep(800, 250);
+}
 
 void screen_restore(int cursor_row, int cursor_column) {
+  os2::set_teletype_rows(0, 0xFFFF);
   os2::VioSetCurPos(static_cast<std::uint16_t>(cursor_row - 1),
                     static_cast<std::uint16_t>(cursor_column - 1), kVideoHandle);
   os2::VioSetCurType(&saved_cursor, kVideoHandle);
@@ -77,6 +88,8 @@ void stdout_write_byte(std::uint8_t byte) {
   os2::DosWrite(1, &byte, 1, &written);
 }
 
-void message_write_byte(std::uint8_t byte) { stdout_write_byte(byte); }
+void message_write_byte(std::uint8_t byte) {
+  stdout_write_byte(byte);
+}
 
 }  // namespace rt::platform
