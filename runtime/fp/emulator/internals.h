@@ -1,0 +1,153 @@
+// Shared helpers of the emulator: operand classes, unpacking, packing, wide integer arithmetic.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "runtime/fp/emulator/emulator.h"
+
+namespace fp::emu::detail {
+
+using u128 = unsigned __int128;
+using i128 = __int128;
+
+enum class Rounding { nearest = 0, down = 1, up = 2, toward_zero = 3 };
+
+inline Rounding rounding_of(const Environment& env) {
+  return static_cast<Rounding>((env.control >> 10) & 3);
+}
+// Significand bits kept by add, subtract, multiply, divide and square root. The reserved setting 1
+// behaves as 64 bits on the hardware.
+inline int precision_of(const Environment& env) {
+  constexpr int bits[4] = {24, 64, 53, 64};
+  return bits[(env.control >> 8) & 3];
+}
+
+// True for a normal number: exponent 1..0x7FFE with the integer bit set. The fast paths take these only.
+inline bool is_normal(Extended x) {
+  return static_cast<std::uint16_t>((x.sign_exponent & 0x7FFF) - 1) < 0x7FFE &&
+         static_cast<std::int64_t>(x.significand) < 0;
+}
+
+enum class Class { zero, denormal, normal, infinity, quiet_nan, signalling_nan, unsupported };
+
+// Sorts an encoding as the 387 and later do: pseudo-denormals count as denormals, unnormals,
+// pseudo-infinities and pseudo-NaNs are unsupported.
+inline Class classify(Extended x) {
+  const std::uint16_t e = exponent_field(x);
+  const bool integer_bit = (x.significand & extended_integer_bit) != 0;
+  if (e == 0) return x.significand == 0 ? Class::zero : Class::denormal;
+  if (e == extended_max_exponent) {
+    if (!integer_bit) return Class::unsupported;
+    if ((x.significand << 1) == 0) return Class::infinity;
+    return (x.significand & extended_quiet_bit) ? Class::quiet_nan : Class::signalling_nan;
+  }
+  return integer_bit ? Class::normal : Class::unsupported;
+}
+
+inline bool is_nan(Class c) { return c == Class::quiet_nan || c == Class::signalling_nan; }
+
+// A finite nonzero value as sign, biased exponent and significand with the integer bit set. The
+// exponent of a normalised denormal is below 1.
+struct Unpacked {
+  bool sign = false;
+  std::int32_t exponent = 0;
+  std::uint64_t significand = 0;
+};
+
+inline Unpacked unpack_normal(Extended x) {
+  return {is_negative(x), exponent_field(x), x.significand};
+}
+
+// For normals, denormals and pseudo-denormals (exponent field 0 stands for exponent 1).
+inline Unpacked unpack_finite(Extended x) {
+  const std::int32_t e = exponent_field(x);
+  if (e != 0) return unpack_normal(x);
+  const int shift = std::countl_zero(x.significand);
+  return {is_negative(x), 1 - shift, x.significand << shift};
+}
+
+inline Extended pack(bool sign, std::uint32_t exponent_field, std::uint64_t significand) {
+  return {significand,
+          static_cast<std::uint16_t>((sign ? extended_sign_bit : 0) | exponent_field)};
+}
+inline Extended zero_of(bool sign) { return pack(sign, 0, 0); }
+inline Extended infinity_of(bool sign) { return pack(sign, extended_max_exponent, extended_integer_bit); }
+
+// Shifts right, ORing every bit shifted out into the lowest bit ("jamming") so rounding still sees it.
+inline u128 shift_right_jam(u128 v, std::int32_t count) {
+  if (count <= 0) return v;
+  if (count >= 128) return v != 0;
+  return (v >> count) | ((v << (128 - count)) != 0);
+}
+inline std::uint64_t shift_right_jam(std::uint64_t v, std::int32_t count) {
+  if (count <= 0) return v;
+  if (count >= 64) return v != 0;
+  return (v >> count) | ((v << (64 - count)) != 0);
+}
+
+inline std::uint64_t high_half(u128 v) { return static_cast<std::uint64_t>(v >> 64); }
+inline std::uint64_t low_half(u128 v) { return static_cast<std::uint64_t>(v); }
+inline u128 make_u128(std::uint64_t high, std::uint64_t low) {
+  return (static_cast<u128>(high) << 64) | low;
+}
+
+// (high:low) / divisor with high < divisor, by the processor's 128-by-64 division.
+struct QuotientRemainder {
+  std::uint64_t quotient = 0;
+  std::uint64_t remainder = 0;
+};
+inline QuotientRemainder divide_128_by_64(std::uint64_t high, std::uint64_t low,
+                                          std::uint64_t divisor) {
+  QuotientRemainder r;
+  asm("divq %[d]" : "=a"(r.quotient), "=d"(r.remainder) : [d] "r"(divisor), "a"(low), "d"(high));
+  return r;
+}
+
+// Rounds sign × (significand + extra / 2^64) × 2^(exponent - bias - 63) to `precision` bits under the
+// rounding control and packs it, raising PE, UE and OE as the x87 does with those exceptions masked.
+// `significand` has its integer bit set unless the value is zero; the exponent may lie outside the
+// format's range. C1 is set when the magnitude was rounded up, cleared otherwise.
+Extended round_and_pack_general(Environment& env, bool sign, std::int32_t exponent,
+                                std::uint64_t significand, std::uint64_t extra, int precision);
+
+inline Extended round_and_pack(Environment& env, bool sign, std::int32_t exponent,
+                               std::uint64_t significand, std::uint64_t extra, int precision) {
+  if (precision == 64 && exponent >= 1 && exponent < 0x7FFF) [[likely]] {
+    env.status &= ~flag::c1;
+    if (extra == 0) return pack(sign, exponent, significand);
+    env.status |= flag::precision;
+    bool up = false;
+    switch (rounding_of(env)) {
+      case Rounding::nearest:
+        up = extra > (std::uint64_t{1} << 63) ||
+             (extra == (std::uint64_t{1} << 63) && (significand & 1) != 0);
+        break;
+      case Rounding::down: up = sign; break;
+      case Rounding::up: up = !sign; break;
+      case Rounding::toward_zero: break;
+    }
+    if (!up) return pack(sign, exponent, significand);
+    if (significand == ~std::uint64_t{0}) [[unlikely]]
+      return round_and_pack_general(env, sign, exponent, significand, extra, 64);
+    env.status |= flag::c1;
+    return pack(sign, exponent, significand + 1);
+  }
+  return round_and_pack_general(env, sign, exponent, significand, extra, precision);
+}
+
+// The special-operand rules, in one place (nan_rules.cpp).
+
+// Result of an operation with one or two NaN operands (b may be a non-NaN): the x87's choice, quieted,
+// with IE for a signalling NaN.
+Extended propagate_nan(Environment& env, Extended a, Extended b);
+Extended propagate_nan(Environment& env, Extended a);
+// The masked response to an invalid operation: IE and the indefinite.
+Extended invalid_result(Environment& env);
+// First checks of an arithmetic operation's operands: an unsupported encoding gives the indefinite (IE),
+// a NaN its propagated NaN; both return true with `result` set. Otherwise DE is raised for a denormal
+// operand and false returned.
+bool screen_operands(Environment& env, Class ca, Class cb, Extended a, Extended b, Extended& result);
+bool screen_operand(Environment& env, Class c, Extended x, Extended& result);
+
+}  // namespace fp::emu::detail

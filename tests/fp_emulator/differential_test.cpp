@@ -1,0 +1,280 @@
+// Differential test of the elementary operations against this machine's x87: every precision and
+// rounding control, a table of special operands and seeded random operands; result bits, exception
+// flags and the condition codes that each instruction defines must be identical.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "runtime/fp/emulator/emulator.h"
+#include "tests/fp_emulator/x87_hardware.h"
+
+namespace fp {
+namespace {
+
+using emu::Environment;
+
+// All exceptions masked; precision control 0..3 (1 is reserved) times the four rounding controls.
+std::vector<std::uint16_t> control_words() {
+  std::vector<std::uint16_t> words;
+  for (std::uint16_t rc = 0; rc < 4; ++rc) {
+    for (std::uint16_t pc = 0; pc < 4; ++pc) words.push_back(0x007F | (pc << 8) | (rc << 10));
+  }
+  return words;
+}
+
+constexpr std::uint64_t kI = 0x8000000000000000;  // the integer bit
+
+const std::vector<Extended> special_operands = {
+    {0, 0x0000}, {0, 0x8000},                                    // zeros
+    {1, 0x0000}, {0x7FFFFFFFFFFFFFFF, 0x0000},                   // denormals
+    {0x4000000000000000, 0x8000}, {0x0000000080000001, 0x0000},  //
+    {kI, 0x0000}, {0xC000000000000001, 0x8000},                  // pseudo-denormals
+    {0x4000000000000000, 0x3FFF}, {0, 0x4000}, {1, 0x7FFE},      // unnormals
+    {0, 0x7FFF}, {0x4000000000000001, 0x7FFF}, {1, 0xFFFF},      // pseudo-infinity, pseudo-NaNs
+    {kI, 0x7FFF}, {kI, 0xFFFF},                                  // infinities
+    {0xC000000000000000, 0x7FFF}, {0xC000000000000001, 0xFFFF},  // quiet NaNs
+    {0xE000000000000000, 0x7FFF}, {0xFFFFFFFFFFFFFFFF, 0x7FFF},  //
+    {0xC000000000000000, 0xFFFF},                                // the indefinite
+    {0x8000000000000001, 0x7FFF}, {0xA000000000000000, 0xFFFF},  // signalling NaNs
+    {0xBFFFFFFFFFFFFFFF, 0x7FFF}, {0xC000000000000001, 0x7FFF},  //
+    {kI, 0x3FFF}, {kI, 0xBFFF}, {kI, 0x4000}, {kI, 0x3FFE},      // 1, -1, 2, 0.5
+    {0xC000000000000000, 0x4000}, {0xC000000000000000, 0xBFFF},  // 3, -1.5
+    {0xFFFFFFFFFFFFFFFF, 0x7FFE}, {0xFFFFFFFFFFFFFFFF, 0xFFFE},  // largest normals
+    {kI, 0x7FFE}, {kI, 0x7FFD},                                  //
+    {kI, 0x0001}, {kI, 0x8001}, {0xFFFFFFFFFFFFFFFF, 0x0001},    // smallest normals
+    {kI | 1, 0x0001}, {kI, 0x0002},                              //
+    {0xFFFFFF0000000000, 0x407E}, {0xFFFFFF8000000000, 0x407E},  // single's largest, and beyond
+    {kI, 0x3F81}, {0xFFFFFF8000000000, 0x3F80},                  // single's smallest normal
+    {kI, 0x3F6A}, {kI, 0x3F69}, {0xC000000000000000, 0x3F69},    // 2^-149, 2^-150, 1.5 * 2^-150
+    {kI, 0x407F}, {kI, 0x3F00},                                  // single overflow, underflow
+    {0x8000008000000000, 0x3FFF}, {0x8000018000000000, 0x3FFF},  // halfway at 24 bits
+    {0x8000008000000001, 0x3FFF}, {0x8000007FFFFFFFFF, 0xBFFF},  //
+    {0x8000000000000400, 0x3FFF}, {0x8000000000000C00, 0x3FFF},  // halfway at 53 bits
+    {0x8000000000000401, 0xBFFF}, {0xFFFFFFFFFFFFFC00, 0x3FFF},  //
+    {kI, 0x3FBF}, {kI, 0xBFBF}, {0xC000000000000000, 0x3FBE},    // 2^-64, -2^-64, 1.5 * 2^-65
+    {0xFFFFFFFFFFFFFFFF, 0x3FFF}, {kI | 1, 0x3FFF},              // 2 - 2^-63, 1 + 2^-63
+    {0xFFFFFFFFFFFFFFFF, 0x3FFE}, {0xFFFFFF7FFFFFFFFF, 0x3FFE},  //
+    {kI, 0x400D}, {kI, 0xC00D}, {0xFFFE000000000000, 0x400E},    // 16384, -16384, 65534 (scales)
+    {kI, 0x403E}, {kI, 0x403F}, {kI, 0xC040}, {kI, 0x401F},      // 2^63, 2^64, -2^65, 2^32
+    {0xC000000000000000, 0x3FFE}, {0xC000000000000000, 0xBFFE},  // 0.75, -0.75
+    {0xA000000000000000, 0x3FFF}, {0xE000000000000000, 0xC000},  // 1.25, -3.5
+    {0xB000000000000000, 0x4002},                                // 11
+};
+
+std::string hex(Extended x) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04X:%016" PRIX64, x.sign_exponent, x.significand);
+  return text;
+}
+
+// Seeded operands that reach the interesting paths: any encoding, values near 1 whose low bits sit on
+// rounding boundaries, extremes of the exponent range, denormals.
+class OperandSource {
+ public:
+  explicit OperandSource(std::uint64_t seed) : engine_(seed) {}
+
+  std::uint64_t bits() { return engine_(); }
+
+  std::uint64_t significand() {
+    std::uint64_t s = bits() | kI;
+    switch (bits() % 4) {
+      case 0: break;
+      case 1: s &= ~std::uint64_t{0} << (bits() % 64); break;  // trailing zeros
+      case 2: s |= (std::uint64_t{1} << (bits() % 64)) - 1; break;  // trailing ones
+      case 3: {  // a run ending just at or beyond a rounding point of 24, 53 or 64 bits
+        const int point = 64 - int{24 + 29 * static_cast<int>(bits() % 2)};
+        const int offset = static_cast<int>(bits() % 3) - 1;
+        s &= ~std::uint64_t{0} << (point + offset > 0 ? point + offset : 0);
+        s |= std::uint64_t{1} << (point - 1);
+        break;
+      }
+    }
+    return s;
+  }
+
+  Extended value() {
+    const std::uint16_t sign = (bits() & 1) ? 0x8000 : 0;
+    switch (bits() % 16) {
+      case 0: return {bits(), static_cast<std::uint16_t>(bits())};
+      case 1: return {bits() >> (bits() % 64), sign};  // denormal
+      case 2: return {significand(), static_cast<std::uint16_t>(sign | (1 + bits() % 80))};
+      case 3:
+        return {significand(), static_cast<std::uint16_t>(sign | (0x7FFE - bits() % 80))};
+      case 4: return special_operands[bits() % special_operands.size()];
+      default:
+        return {significand(), static_cast<std::uint16_t>(sign | (0x3FFF - 70 + bits() % 140))};
+    }
+  }
+
+  // A second operand, often close to the first so that sums cancel and quotients sit near 1.
+  Extended partner(Extended a) {
+    switch (bits() % 4) {
+      case 0: return {a.significand + (bits() % 8) - 4, static_cast<std::uint16_t>(a.sign_exponent ^ 0x8000)};
+      case 1: {
+        const std::uint16_t e = static_cast<std::uint16_t>((a.sign_exponent & 0x7FFF) - bits() % 70);
+        return {significand(), static_cast<std::uint16_t>((bits() & 0x8000) | e)};
+      }
+      default: return value();
+    }
+  }
+
+ private:
+  std::mt19937_64 engine_;
+};
+
+// Counts mismatches and describes the first of each kind (which status bits differ, and whether the
+// result bits do), so that one failing run shows every distinct fault.
+struct Mismatch {
+  int count = 0;
+  std::vector<std::uint32_t> kinds;
+  std::string first;
+};
+
+void check(Mismatch& m, const char* name, std::uint16_t control, const std::string& operands,
+           x87::Outcome hw, Extended emu_value, std::uint16_t emu_status, std::uint16_t mask) {
+  if (hw.value == emu_value && (hw.status & mask) == (emu_status & mask)) return;
+  ++m.count;
+  const std::uint32_t kind = ((hw.status ^ emu_status) & mask) | (hw.value == emu_value ? 0 : 0x10000);
+  if (m.kinds.size() < 12 && std::find(m.kinds.begin(), m.kinds.end(), kind) == m.kinds.end()) {
+    m.kinds.push_back(kind);
+    char line[256];
+    std::snprintf(line, sizeof line, "%s cw=%04X %s: x87 %s sw=%04X, emulator %s sw=%04X\n", name,
+                  control, operands.c_str(), hex(hw.value).c_str(), hw.status & mask,
+                  hex(emu_value).c_str(), emu_status & mask);
+    m.first += line;
+  }
+}
+
+constexpr std::uint16_t exceptions = 0x023F;  // IE..PE and C1, the round-up indication
+constexpr std::uint16_t comparison_codes = 0x4500;  // C3, C2, C0
+constexpr std::uint16_t examine_codes = 0x4700;     // C3, C2, C1, C0
+
+struct BinaryCase {
+  const char* name;
+  x87::Outcome (*hardware)(Extended, Extended, std::uint16_t);
+  Extended (*emulator)(Environment&, Extended, Extended);
+  std::uint16_t mask;
+};
+
+template <void (*Compare)(Environment&, Extended, Extended)>
+Extended as_value(Environment& env, Extended a, Extended b) {
+  Compare(env, a, b);
+  return a;
+}
+
+// The x87 comparisons leave both operands in place; its result is the register pushed last.
+x87::Outcome compare_hw(Extended a, Extended b, std::uint16_t cw) {
+  x87::Outcome o = x87::compare(a, b, cw);
+  o.value = a;
+  return o;
+}
+x87::Outcome compare_unordered_hw(Extended a, Extended b, std::uint16_t cw) {
+  x87::Outcome o = x87::compare_unordered(a, b, cw);
+  o.value = a;
+  return o;
+}
+
+class BinaryDifferential : public testing::TestWithParam<BinaryCase> {};
+
+TEST_P(BinaryDifferential, MatchesHardware) {
+  const BinaryCase& op = GetParam();
+  Mismatch m;
+  const auto run = [&](Extended a, Extended b) {
+    for (std::uint16_t cw : control_words()) {
+      Environment env{cw, 0};
+      const Extended r = op.emulator(env, a, b);
+      check(m, op.name, cw, hex(a) + " " + hex(b), op.hardware(a, b, cw), r, env.status, op.mask);
+    }
+  };
+  for (Extended a : special_operands) {
+    for (Extended b : special_operands) run(a, b);
+  }
+  OperandSource source(0x5EED0001);
+  for (int i = 0; i < 40000; ++i) {
+    const Extended a = source.value();
+    run(a, source.partner(a));
+  }
+  EXPECT_EQ(m.count, 0) << m.first;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    X87, BinaryDifferential,
+    testing::Values(BinaryCase{"add", x87::add, emu::add, exceptions},
+                    BinaryCase{"subtract", x87::subtract, emu::subtract, exceptions},
+                    BinaryCase{"multiply", x87::multiply, emu::multiply, exceptions},
+                    BinaryCase{"divide", x87::divide, emu::divide, exceptions},
+                    BinaryCase{"scale", x87::scale, emu::scale, exceptions},
+                    BinaryCase{"compare", compare_hw, as_value<emu::compare>,
+                               exceptions | comparison_codes},
+                    BinaryCase{"compare_unordered", compare_unordered_hw,
+                               as_value<emu::compare_unordered>, exceptions | comparison_codes}),
+    [](const testing::TestParamInfo<BinaryCase>& info) { return std::string(info.param.name); });
+
+struct UnaryCase {
+  const char* name;
+  x87::Outcome (*hardware)(Extended, std::uint16_t);
+  Extended (*emulator)(Environment&, Extended);
+  std::uint16_t mask;
+};
+
+Extended examine_value(Environment& env, Extended x) {
+  emu::examine(env, x);
+  return x;
+}
+Extended store_single_value(Environment& env, Extended x) { return {emu::store_single(env, x), 0}; }
+
+class UnaryDifferential : public testing::TestWithParam<UnaryCase> {};
+
+TEST_P(UnaryDifferential, MatchesHardware) {
+  const UnaryCase& op = GetParam();
+  Mismatch m;
+  const auto run = [&](Extended a) {
+    for (std::uint16_t cw : control_words()) {
+      Environment env{cw, 0};
+      const Extended r = op.emulator(env, a);
+      check(m, op.name, cw, hex(a), op.hardware(a, cw), r, env.status, op.mask);
+    }
+  };
+  for (Extended a : special_operands) run(a);
+  OperandSource source(0x5EED0002);
+  for (int i = 0; i < 100000; ++i) run(source.value());
+  EXPECT_EQ(m.count, 0) << m.first;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    X87, UnaryDifferential,
+    testing::Values(UnaryCase{"square_root", x87::square_root, emu::square_root, exceptions},
+                    UnaryCase{"round_to_integer", x87::round_to_integer, emu::round_to_integer,
+                              exceptions},
+                    UnaryCase{"store_single", x87::store_single, store_single_value, exceptions},
+                    UnaryCase{"examine", x87::examine, examine_value, exceptions | examine_codes}),
+    [](const testing::TestParamInfo<UnaryCase>& info) { return std::string(info.param.name); });
+
+TEST(LoadSingleDifferential, MatchesHardware) {
+  Mismatch m;
+  const auto run = [&](std::uint32_t bits) {
+    for (std::uint16_t cw : control_words()) {
+      Environment env{cw, 0};
+      const Extended r = emu::load_single(env, bits);
+      char operand[16];
+      std::snprintf(operand, sizeof operand, "%08X", bits);
+      check(m, "load_single", cw, operand, x87::load_single(bits, cw), r, env.status, exceptions);
+    }
+  };
+  for (std::uint32_t bits : {0x00000000u, 0x80000000u, 0x00000001u, 0x807FFFFFu, 0x00400000u,
+                             0x00800000u, 0x7F7FFFFFu, 0x3F800000u, 0x7F800000u, 0xFF800000u,
+                             0x7FC00000u, 0xFFC00001u, 0x7F800001u, 0xFFBFFFFFu, 0x3C23D70Au}) {
+    run(bits);
+  }
+  std::mt19937 engine(0x5EED0003);
+  for (int i = 0; i < 20000; ++i) run(engine());
+  EXPECT_EQ(m.count, 0) << m.first;
+}
+
+}  // namespace
+}  // namespace fp
