@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/fp/emulator/emulator.h"
+#include "tests/fp_emulator/operands.h"
 #include "tests/fp_emulator/x87_hardware.h"
 
 namespace fp {
@@ -26,45 +27,6 @@ std::vector<std::uint16_t> control_words() {
   }
   return words;
 }
-
-constexpr std::uint64_t kI = 0x8000000000000000;  // the integer bit
-
-const std::vector<Extended> special_operands = {
-    {0, 0x0000}, {0, 0x8000},                                    // zeros
-    {1, 0x0000}, {0x7FFFFFFFFFFFFFFF, 0x0000},                   // denormals
-    {0x4000000000000000, 0x8000}, {0x0000000080000001, 0x0000},  //
-    {kI, 0x0000}, {0xC000000000000001, 0x8000},                  // pseudo-denormals
-    {0x4000000000000000, 0x3FFF}, {0, 0x4000}, {1, 0x7FFE},      // unnormals
-    {0, 0x7FFF}, {0x4000000000000001, 0x7FFF}, {1, 0xFFFF},      // pseudo-infinity, pseudo-NaNs
-    {kI, 0x7FFF}, {kI, 0xFFFF},                                  // infinities
-    {0xC000000000000000, 0x7FFF}, {0xC000000000000001, 0xFFFF},  // quiet NaNs
-    {0xE000000000000000, 0x7FFF}, {0xFFFFFFFFFFFFFFFF, 0x7FFF},  //
-    {0xC000000000000000, 0xFFFF},                                // the indefinite
-    {0x8000000000000001, 0x7FFF}, {0xA000000000000000, 0xFFFF},  // signalling NaNs
-    {0xBFFFFFFFFFFFFFFF, 0x7FFF}, {0xC000000000000001, 0x7FFF},  //
-    {kI, 0x3FFF}, {kI, 0xBFFF}, {kI, 0x4000}, {kI, 0x3FFE},      // 1, -1, 2, 0.5
-    {0xC000000000000000, 0x4000}, {0xC000000000000000, 0xBFFF},  // 3, -1.5
-    {0xFFFFFFFFFFFFFFFF, 0x7FFE}, {0xFFFFFFFFFFFFFFFF, 0xFFFE},  // largest normals
-    {kI, 0x7FFE}, {kI, 0x7FFD},                                  //
-    {kI, 0x0001}, {kI, 0x8001}, {0xFFFFFFFFFFFFFFFF, 0x0001},    // smallest normals
-    {kI | 1, 0x0001}, {kI, 0x0002},                              //
-    {0xFFFFFF0000000000, 0x407E}, {0xFFFFFF8000000000, 0x407E},  // single's largest, and beyond
-    {kI, 0x3F81}, {0xFFFFFF8000000000, 0x3F80},                  // single's smallest normal
-    {kI, 0x3F6A}, {kI, 0x3F69}, {0xC000000000000000, 0x3F69},    // 2^-149, 2^-150, 1.5 * 2^-150
-    {kI, 0x407F}, {kI, 0x3F00},                                  // single overflow, underflow
-    {0x8000008000000000, 0x3FFF}, {0x8000018000000000, 0x3FFF},  // halfway at 24 bits
-    {0x8000008000000001, 0x3FFF}, {0x8000007FFFFFFFFF, 0xBFFF},  //
-    {0x8000000000000400, 0x3FFF}, {0x8000000000000C00, 0x3FFF},  // halfway at 53 bits
-    {0x8000000000000401, 0xBFFF}, {0xFFFFFFFFFFFFFC00, 0x3FFF},  //
-    {kI, 0x3FBF}, {kI, 0xBFBF}, {0xC000000000000000, 0x3FBE},    // 2^-64, -2^-64, 1.5 * 2^-65
-    {0xFFFFFFFFFFFFFFFF, 0x3FFF}, {kI | 1, 0x3FFF},              // 2 - 2^-63, 1 + 2^-63
-    {0xFFFFFFFFFFFFFFFF, 0x3FFE}, {0xFFFFFF7FFFFFFFFF, 0x3FFE},  //
-    {kI, 0x400D}, {kI, 0xC00D}, {0xFFFE000000000000, 0x400E},    // 16384, -16384, 65534 (scales)
-    {kI, 0x403E}, {kI, 0x403F}, {kI, 0xC040}, {kI, 0x401F},      // 2^63, 2^64, -2^65, 2^32
-    {0xC000000000000000, 0x3FFE}, {0xC000000000000000, 0xBFFE},  // 0.75, -0.75
-    {0xA000000000000000, 0x3FFF}, {0xE000000000000000, 0xC000},  // 1.25, -3.5
-    {0xB000000000000000, 0x4002},                                // 11
-};
 
 std::string hex(Extended x) {
   char text[32];
@@ -135,16 +97,17 @@ struct Mismatch {
   std::string first;
 };
 
-void check(Mismatch& m, const char* name, std::uint16_t control, const std::string& operands,
+template <typename Describe>
+void check(Mismatch& m, const char* name, std::uint16_t control, Describe operands,
            x87::Outcome hw, Extended emu_value, std::uint16_t emu_status, std::uint16_t mask) {
-  if (hw.value == emu_value && (hw.status & mask) == (emu_status & mask)) return;
+  if (hw.value == emu_value && (hw.status & mask) == (emu_status & mask)) [[likely]] return;
   ++m.count;
   const std::uint32_t kind = ((hw.status ^ emu_status) & mask) | (hw.value == emu_value ? 0 : 0x10000);
   if (m.kinds.size() < 12 && std::find(m.kinds.begin(), m.kinds.end(), kind) == m.kinds.end()) {
     m.kinds.push_back(kind);
     char line[256];
     std::snprintf(line, sizeof line, "%s cw=%04X %s: x87 %s sw=%04X, emulator %s sw=%04X\n", name,
-                  control, operands.c_str(), hex(hw.value).c_str(), hw.status & mask,
+                  control, operands().c_str(), hex(hw.value).c_str(), hw.status & mask,
                   hex(emu_value).c_str(), emu_status & mask);
     m.first += line;
   }
@@ -188,14 +151,14 @@ TEST_P(BinaryDifferential, MatchesHardware) {
     for (std::uint16_t cw : control_words()) {
       Environment env{cw, 0};
       const Extended r = op.emulator(env, a, b);
-      check(m, op.name, cw, hex(a) + " " + hex(b), op.hardware(a, b, cw), r, env.status, op.mask);
+      check(m, op.name, cw, [&] { return hex(a) + " " + hex(b); }, op.hardware(a, b, cw), r, env.status, op.mask);
     }
   };
   for (Extended a : special_operands) {
     for (Extended b : special_operands) run(a, b);
   }
   OperandSource source(0x5EED0001);
-  for (int i = 0; i < 40000; ++i) {
+  for (int i = 0; i < 100000; ++i) {
     const Extended a = source.value();
     run(a, source.partner(a));
   }
@@ -237,7 +200,7 @@ TEST_P(UnaryDifferential, MatchesHardware) {
     for (std::uint16_t cw : control_words()) {
       Environment env{cw, 0};
       const Extended r = op.emulator(env, a);
-      check(m, op.name, cw, hex(a), op.hardware(a, cw), r, env.status, op.mask);
+      check(m, op.name, cw, [&] { return hex(a); }, op.hardware(a, cw), r, env.status, op.mask);
     }
   };
   for (Extended a : special_operands) run(a);
@@ -261,8 +224,11 @@ TEST(LoadSingleDifferential, MatchesHardware) {
     for (std::uint16_t cw : control_words()) {
       Environment env{cw, 0};
       const Extended r = emu::load_single(env, bits);
-      char operand[16];
-      std::snprintf(operand, sizeof operand, "%08X", bits);
+      const auto operand = [&] {
+        char text[16];
+        std::snprintf(text, sizeof text, "%08X", bits);
+        return std::string(text);
+      };
       check(m, "load_single", cw, operand, x87::load_single(bits, cw), r, env.status, exceptions);
     }
   };

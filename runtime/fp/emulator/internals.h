@@ -86,9 +86,9 @@ inline std::uint64_t shift_right_jam(std::uint64_t v, std::int32_t count) {
   return (v >> count) | ((v << (64 - count)) != 0);
 }
 
-inline std::uint64_t high_half(u128 v) { return static_cast<std::uint64_t>(v >> 64); }
-inline std::uint64_t low_half(u128 v) { return static_cast<std::uint64_t>(v); }
-inline u128 make_u128(std::uint64_t high, std::uint64_t low) {
+constexpr std::uint64_t high_half(u128 v) { return static_cast<std::uint64_t>(v >> 64); }
+constexpr std::uint64_t low_half(u128 v) { return static_cast<std::uint64_t>(v); }
+constexpr u128 make_u128(std::uint64_t high, std::uint64_t low) {
   return (static_cast<u128>(high) << 64) | low;
 }
 
