@@ -8,35 +8,52 @@ namespace {
 
 using namespace detail;
 
-// a + b for finite nonzero operands (b's sign already flipped for a subtraction).
+// a + b for finite nonzero operands (b's sign already flipped for a subtraction). The smaller
+// magnitude is aligned into 128 bits, exactly below a shift of 64 and with a sticky bit beyond.
 inline Extended add_finite(Environment& env, Unpacked a, Unpacked b) {
-  if (a.sign == b.sign) {
-    if (a.exponent < b.exponent) std::swap(a, b);
-    const u128 addend = shift_right_jam(make_u128(b.significand, 0), a.exponent - b.exponent);
-    std::uint64_t high = a.significand + high_half(addend);
-    std::uint64_t low = low_half(addend);
-    std::int32_t exponent = a.exponent;
-    if (high < a.significand) {  // carry out of the integer bit
-      low = (low >> 1) | (low & 1) | (high << 63);
-      high = (high >> 1) | extended_integer_bit;
-      ++exponent;
-    }
-    return round_and_pack(env, a.sign, exponent, high, low, precision_of(env));
-  }
   if (a.exponent < b.exponent || (a.exponent == b.exponent && a.significand < b.significand)) {
     std::swap(a, b);
   }
-  if (a.exponent == b.exponent && a.significand == b.significand) {
-    env.status &= ~flag::c1;
-    return zero_of(rounding_of(env) == Rounding::down);
+  const std::int32_t distance = a.exponent - b.exponent;
+  std::uint64_t high = b.significand;
+  std::uint64_t low = 0;
+  if (distance >= 64) {
+    high = 0;
+    low = shift_right_jam(b.significand, distance - 64);
+  } else if (distance > 0) {
+    high = b.significand >> distance;
+    low = b.significand << (64 - distance);
   }
-  u128 difference = make_u128(a.significand, 0) -
-                    shift_right_jam(make_u128(b.significand, 0), a.exponent - b.exponent);
-  const std::uint64_t high = high_half(difference);
-  const int shift = high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(low_half(difference));
-  difference <<= shift;
-  return round_and_pack(env, a.sign, a.exponent - shift, high_half(difference),
-                        low_half(difference), precision_of(env));
+  std::int32_t exponent = a.exponent;
+  if (a.sign == b.sign) {
+    std::uint64_t sum = a.significand + high;
+    if (sum < a.significand) {  // carry out of the integer bit
+      low = (low >> 1) | (low & 1) | (sum << 63);
+      sum = (sum >> 1) | extended_integer_bit;
+      ++exponent;
+    }
+    return round_and_pack(env, a.sign, exponent, sum, low, precision_of(env));
+  }
+  std::uint64_t difference_low = 0 - low;
+  std::uint64_t difference = a.significand - high - (low != 0);
+  if ((difference >> 63) == 0) {
+    if (difference == 0) {
+      if (difference_low == 0) {
+        env.status &= ~flag::c1;
+        return zero_of(rounding_of(env) == Rounding::down);
+      }
+      difference = difference_low;
+      difference_low = 0;
+      exponent -= 64;
+    }
+    const int shift = std::countl_zero(difference);
+    if (shift != 0) {
+      difference = (difference << shift) | (difference_low >> (64 - shift));
+      difference_low <<= shift;
+      exponent -= shift;
+    }
+  }
+  return round_and_pack(env, a.sign, exponent, difference, difference_low, precision_of(env));
 }
 
 // NaNs keep their sign in a subtraction, so `b` arrives unflipped and `negate_b` says to flip it.

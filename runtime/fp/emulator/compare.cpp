@@ -49,9 +49,20 @@ std::uint16_t order(Extended a, Extended b) {
   set_condition(env, order(a, b));
 }
 
+// Two normal numbers: by sign, then exponent, then significand.
+inline std::uint16_t order_normal(Extended a, Extended b) {
+  const bool na = is_negative(a);
+  if (na != is_negative(b)) return na ? less : greater;
+  if (a.sign_exponent == b.sign_exponent && a.significand == b.significand) return equal;
+  const bool smaller = exponent_field(a) != exponent_field(b)
+                           ? exponent_field(a) < exponent_field(b)
+                           : a.significand < b.significand;
+  return smaller != na ? less : greater;
+}
+
 inline void compare_values(Environment& env, Extended a, Extended b, bool quiet_nans_allowed) {
   if (is_normal(a) && is_normal(b)) [[likely]] {
-    set_condition(env, order(a, b));
+    set_condition(env, order_normal(a, b));
     return;
   }
   compare_special(env, a, b, quiet_nans_allowed);
@@ -66,6 +77,10 @@ void compare_unordered(Environment& env, Extended a, Extended b) {
 }
 
 void examine(Environment& env, Extended x) {
+  if (is_normal(x)) [[likely]] {
+    set_condition(env, is_negative(x) ? flag::c2 | flag::c1 : flag::c2);
+    return;
+  }
   std::uint16_t codes = 0;
   switch (classify(x)) {
     case Class::unsupported: codes = 0; break;

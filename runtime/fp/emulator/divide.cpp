@@ -17,12 +17,12 @@ inline Extended divide_finite(Environment& env, Unpacked a, Unpacked b) {
   } else {
     qr = divide_128_by_64(a.significand >> 1, a.significand << 63, b.significand);
   }
-  std::uint64_t extra = 0;
-  if (qr.remainder != 0) {
-    const std::uint64_t complement = b.significand - qr.remainder;
-    if (qr.remainder >= complement) extra = std::uint64_t{1} << 63;
-    if (qr.remainder != complement) extra |= 1;
-  }
+  // The remainder against half the divisor: at or above half sets the top bit, anything but zero or
+  // exactly half the sticky bit.
+  const std::uint64_t complement = b.significand - qr.remainder;
+  const std::uint64_t extra =
+      (static_cast<std::uint64_t>(qr.remainder >= complement && qr.remainder != 0) << 63) |
+      static_cast<std::uint64_t>(qr.remainder != 0 && qr.remainder != complement);
   return round_and_pack(env, a.sign != b.sign, exponent, qr.quotient, extra, precision_of(env));
 }
 

@@ -111,27 +111,28 @@ inline QuotientRemainder divide_128_by_64(std::uint64_t high, std::uint64_t low,
 Extended round_and_pack_general(Environment& env, bool sign, std::int32_t exponent,
                                 std::uint64_t significand, std::uint64_t extra, int precision);
 
+// Whether discarding `rest` (nonzero) rounds the magnitude up under a directed rounding control.
+inline bool directed_rounds_up(Rounding rounding, bool sign) {
+  return rounding == Rounding::up ? !sign : rounding == Rounding::down && sign;
+}
+
 inline Extended round_and_pack(Environment& env, bool sign, std::int32_t exponent,
                                std::uint64_t significand, std::uint64_t extra, int precision) {
   if (precision == 64 && exponent >= 1 && exponent < 0x7FFF) [[likely]] {
-    env.status &= ~flag::c1;
-    if (extra == 0) return pack(sign, exponent, significand);
-    env.status |= flag::precision;
-    bool up = false;
-    switch (rounding_of(env)) {
-      case Rounding::nearest:
-        up = extra > (std::uint64_t{1} << 63) ||
-             (extra == (std::uint64_t{1} << 63) && (significand & 1) != 0);
-        break;
-      case Rounding::down: up = sign; break;
-      case Rounding::up: up = !sign; break;
-      case Rounding::toward_zero: break;
+    // Branch-free: whether a result rounds up is data, not control flow.
+    const Rounding rounding = rounding_of(env);
+    const std::uint64_t inexact = extra != 0;
+    std::uint64_t up = 0;
+    if (rounding == Rounding::nearest) [[likely]] {
+      up = (extra >> 63) & (((extra << 1) != 0) | (significand & 1));
+    } else {
+      up = inexact & directed_rounds_up(rounding, sign);
     }
-    if (!up) return pack(sign, exponent, significand);
-    if (significand == ~std::uint64_t{0}) [[unlikely]]
+    if (significand + up == 0) [[unlikely]] {
       return round_and_pack_general(env, sign, exponent, significand, extra, 64);
-    env.status |= flag::c1;
-    return pack(sign, exponent, significand + 1);
+    }
+    env.status = static_cast<std::uint16_t>((env.status & ~flag::c1) | (inexact << 5) | (up << 9));
+    return pack(sign, exponent, significand + up);
   }
   return round_and_pack_general(env, sign, exponent, significand, extra, precision);
 }

@@ -2,9 +2,9 @@
 //
 // x = 2^e × m is reduced to m in [0.7, 1.42) (moving a factor 2 into e above √2), then by a table
 // multiplier c ≈ 1/m of 11 bits so that r = m × c - 1 is exact and |r| < 2^-7.3. Then
-// log2(x) = e - log2(c) + ln(1 + r) × log2(e), with ln(1 + r) = r + r^2 × P(r) and P a short series in
-// 64-bit fixed point. Near x = 1 (e = 0, c = 1) the result keeps its relative accuracy because r is
-// exact and carried to the end in 128 bits.
+// log2(x) = e - log2(c) + r log2(e) + r^2 P(r), with P a short series in 64-bit fixed point. Near
+// x = 1 (e = 0, c = 1) the result keeps its relative accuracy because r is exact and carried to the
+// end in 128 bits.
 #include <array>
 
 #include "runtime/fp/emulator/fixed_point.h"
@@ -52,16 +52,28 @@ constexpr std::array<LogEntry, table_size> make_log_table() {
 
 constexpr std::array<LogEntry, table_size> log_table = make_log_table();
 
-// (-1)^(n+1) / (n + 2) × 2^63, n = 0..7: the series P(r) = -1/2 + r/3 - r^2/4 + ... + r^7/9.
+// (-1)^(n+1) log2(e) / (n + 2) × 2^63, n = 0..7: P(r) with ln(1 + r) log2(e) = r log2(e) + r^2 P(r).
 constexpr std::int64_t series(int n) {
-  const std::int64_t magnitude = static_cast<std::int64_t>((u128{1} << 63) / (n + 2));
+  const auto magnitude = static_cast<std::int64_t>((log2e_scaled >> 64) / (n + 2));
   return n % 2 == 0 ? -magnitude : magnitude;
 }
 constexpr std::int64_t p0 = series(0), p1 = series(1), p2 = series(2), p3 = series(3),
                        p4 = series(4), p5 = series(5), p6 = series(6), p7 = series(7);
 
-inline std::int64_t horner_step(std::int64_t coefficient, std::int64_t r70, std::int64_t acc) {
-  return coefficient + static_cast<std::int64_t>((static_cast<i128>(r70) * acc) >> 70);
+// a × b / 2^70 for a 70-fraction-bit argument.
+inline std::int64_t times_q70(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>((static_cast<i128>(a) * b) >> 70);
+}
+
+// P(r) × 2^63 for r × 2^70, in Estrin's order to shorten the chain of products.
+inline std::int64_t log_series(std::int64_t r70) {
+  const std::int64_t r2 = times_q70(r70, r70);
+  const std::int64_t r4 = times_q70(r2, r2);
+  const std::int64_t a01 = p0 + times_q70(r70, p1);
+  const std::int64_t a23 = p2 + times_q70(r70, p3);
+  const std::int64_t a45 = p4 + times_q70(r70, p5);
+  const std::int64_t a67 = p6 + times_q70(r70, p7);
+  return a01 + times_q70(r2, a23) + times_q70(r4, a45 + times_q70(r2, a67));
 }
 
 // y × log2(x) for x positive, finite, not 1, and y finite nonzero.
@@ -80,31 +92,23 @@ inline Extended log2_finite(Environment& env, Unpacked x, Unpacked y) {
   }
   const i128 r = static_cast<i128>(mc - (u128{1} << 127));
   const std::int64_t r70 = static_cast<std::int64_t>(r >> 57);
-  std::int64_t p = horner_step(p6, r70, p7);
-  p = horner_step(p5, r70, p);
-  p = horner_step(p4, r70, p);
-  p = horner_step(p3, r70, p);
-  p = horner_step(p2, r70, p);
-  p = horner_step(p1, r70, p);
-  p = horner_step(p0, r70, p);
-  const i128 rp = multiply_q63(r, p);  // r × P(r) × 2^127
+  const std::int64_t p = log_series(r70);
+  u128 r_magnitude = magnitude_of(r);
 
   if (e == 0 && entry.minus_log2 == 0) {
-    // x near 1: log2(x) = r × (1 + r P(r)) × log2(e), every factor kept relative to its size since r
-    // is exact.
+    // x near 1: log2(x) = r × (log2(e) + r P(r)), each factor relative to its size since r is exact.
     if (r == 0) return zero_of(y.sign);
-    u128 magnitude = magnitude_of(r);
-    const int shift = normalize(magnitude);  // |r| = magnitude × 2^(-127 - shift)
-    u128 factor = multiply_high(static_cast<u128>((i128{1} << 127) + rp), log2e_scaled);
-    const int factor_shift = normalize(factor);  // (1 + rP) log2(e) = factor × 2^(-126 - factor_shift)
-    u128 product = multiply_high(magnitude, factor);
+    const int shift = normalize(r_magnitude);  // |r| = r_magnitude × 2^(-127 - shift)
+    const u128 factor = log2e_scaled + static_cast<u128>((static_cast<i128>(r70) * p) >> 6);
+    u128 product = multiply_high(r_magnitude, factor);
     const int product_shift = normalize(product);
-    return round_wide_times(env, r < 0, -125 - shift - factor_shift - product_shift, product, y);
+    return round_wide_times(env, r < 0, -126 - shift - product_shift, product, y);
   }
-  const i128 ln = r + multiply_q127_signed(r, rp);  // ln(1 + r) × 2^127
   // Elsewhere |log2(x)| > 2^-8, and 112 fraction bits are plenty.
-  const i128 total = (static_cast<i128>(e) << 112) + entry.minus_log2 +
-                     (multiply_q127_signed(ln, static_cast<i128>(log2e_scaled >> 1)) >> 14);
+  const i128 linear = with_sign(multiply_high(r_magnitude, log2e_scaled) >> 14, r < 0);
+  const std::int64_t r_squared76 = static_cast<std::int64_t>((static_cast<i128>(r70) * r70) >> 64);
+  const i128 total = (static_cast<i128>(e) << 112) + entry.minus_log2 + linear +
+                     ((static_cast<i128>(r_squared76) * p) >> 27);
   u128 magnitude = magnitude_of(total);
   const int shift = normalize(magnitude);
   return round_wide_times(env, total < 0, -112 - shift, magnitude, y);

@@ -119,10 +119,19 @@ std::uint32_t store_single(Environment& env, Extended x) {
   if (is_normal(x)) [[likely]] {
     const std::int32_t exponent = exponent_field(x) - extended_bias + single_bias;
     // In range and exact: the common case of a value that came from a single.
-    if ((x.significand & 0xFFFFFFFFFF) == 0 && exponent >= 1 && exponent < 0xFF) {
-      env.status &= ~flag::c1;
-      return (is_negative(x) ? single_sign_bit : 0) | (static_cast<std::uint32_t>(exponent) << 23) |
-             static_cast<std::uint32_t>((x.significand >> 40) & 0x7FFFFF);
+    if (exponent >= 1 && exponent < 0xFF && rounding_of(env) == Rounding::nearest) {
+      // In range under round to nearest: the rounding is data, not control flow, and a carry into
+      // the exponent field is part of the sum. Only a carry to infinity takes the long way.
+      const std::uint64_t rest = x.significand & 0xFFFFFFFFFF;
+      const std::uint64_t kept = x.significand >> 40;
+      const std::uint64_t up = (rest >> 39) & (((rest & 0x7FFFFFFFFF) != 0) | (kept & 1));
+      const std::uint32_t magnitude =
+          (static_cast<std::uint32_t>(exponent - 1) << 23) + static_cast<std::uint32_t>(kept + up);
+      if (magnitude < single_infinity) [[likely]] {
+        env.status = static_cast<std::uint16_t>((env.status & ~flag::c1) |
+                                                (std::uint64_t{rest != 0} << 5) | (up << 9));
+        return (is_negative(x) ? single_sign_bit : 0) | magnitude;
+      }
     }
     return round_to_single(env, is_negative(x), exponent, x.significand);
   }
