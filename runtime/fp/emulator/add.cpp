@@ -88,9 +88,19 @@ inline Extended add_finite(Environment& env, Unpacked a, Unpacked b) {
 
 }  // namespace
 
+// A normal number plus or minus zero, under 64-bit precision: the number itself, exactly.
+inline bool adds_zero(const Environment& env, Extended a, Extended b) {
+  return is_normal(a) && (b.sign_exponent & 0x7FFF) == 0 && b.significand == 0 &&
+         precision_of(env) == 64;
+}
+
 Extended add(Environment& env, Extended a, Extended b) {
   if (is_normal(a) && is_normal(b)) [[likely]] {
     return add_finite(env, unpack_normal(a), unpack_normal(b));
+  }
+  if (adds_zero(env, a, b)) {
+    env.status &= ~flag::c1;
+    return a;
   }
   return add_special(env, a, b, false);
 }
@@ -100,6 +110,10 @@ Extended subtract(Environment& env, Extended a, Extended b) {
     Unpacked ub = unpack_normal(b);
     ub.sign = !ub.sign;
     return add_finite(env, unpack_normal(a), ub);
+  }
+  if (adds_zero(env, a, b)) {
+    env.status &= ~flag::c1;
+    return a;
   }
   return add_special(env, a, b, true);
 }

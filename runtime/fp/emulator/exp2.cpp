@@ -1,7 +1,8 @@
 // F2XM1: 2^x - 1 for -1 <= x <= 1.
 //
 // x = j + k/256 + t with |t| <= 2^-9, and 2^x - 1 = 2^j × T(k) × (1 + E) - 1 with T(k) = 2^(k/256)
-// from a table and E = e^u - 1 = u + u^2 × Q(u), u = t × ln 2, Q a short series in 64-bit fixed point.
+// and T(k) ln 2 from a table and E = e^u - 1 = u + u^2 × Q(u), u = t × ln 2, Q a short series in
+// 64-bit fixed point.
 // For |x| < 2^-9 the result is x × ln 2 × (1 + u × Q(u)) directly, which keeps its relative accuracy
 // down to the denormals.
 #include <array>
@@ -25,25 +26,36 @@ constexpr u128 exp2_of(std::uint64_t k) {
   return sum;
 }
 
-constexpr std::array<u128, 256> make_exp2_table() {
-  std::array<u128, 256> table{};
-  for (std::uint64_t k = 0; k < 256; ++k) table[k] = exp2_of(k);
+struct ExpEntry {
+  u128 power = 0;       // 2^(k/256) × 2^127
+  u128 power_ln2 = 0;   // 2^(k/256) ln 2 × 2^127
+};
+
+constexpr std::array<ExpEntry, 256> make_exp2_table() {
+  std::array<ExpEntry, 256> table{};
+  for (std::uint64_t k = 0; k < 256; ++k) {
+    const u128 power = exp2_of(k);
+    table[k] = {power, multiply_q127(power, ln2_scaled >> 1)};
+  }
   return table;
 }
 
-constexpr std::array<u128, 256> exp2_table = make_exp2_table();
+constexpr std::array<ExpEntry, 256> exp2_table = make_exp2_table();
 
 // 1 / (n + 2)! × 2^63, n = 0..4: Q(u) = 1/2 + u/6 + u^2/24 + u^3/120 + u^4/720.
 constexpr std::int64_t q0 = std::int64_t{1} << 62;
 constexpr std::int64_t q1 = q0 / 3, q2 = q1 / 4, q3 = q2 / 5, q4 = q3 / 6;
 
-// Q(u) × 2^63 for u × 2^72.
+inline std::int64_t times_q72(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>((static_cast<i128>(a) * b) >> 72);
+}
+
+// Q(u) × 2^63 for u × 2^72, as (q0 + q1 u) + u^2 (q2 + q3 u + q4 u^2) for a short chain of products.
 inline std::int64_t series(std::int64_t u72) {
-  std::int64_t q = q4;
-  q = q3 + static_cast<std::int64_t>((static_cast<i128>(u72) * q) >> 72);
-  q = q2 + static_cast<std::int64_t>((static_cast<i128>(u72) * q) >> 72);
-  q = q1 + static_cast<std::int64_t>((static_cast<i128>(u72) * q) >> 72);
-  return q0 + static_cast<std::int64_t>((static_cast<i128>(u72) * q) >> 72);
+  const std::int64_t u2 = times_q72(u72, u72);
+  const std::int64_t low = q0 + times_q72(u72, q1);
+  const std::int64_t high = q2 + times_q72(u72, q3) + times_q72(u2, q4);
+  return low + times_q72(u2, high);
 }
 
 // |x| < 2^-9, nonzero (denormals included).
@@ -63,27 +75,25 @@ inline Extended exp2_small(Environment& env, Unpacked x) {
 
 // 2^-9 <= |x| <= 1.
 inline Extended exp2_main(Environment& env, Unpacked x) {
-  const int shift = x.exponent - extended_bias + 61;  // x × 2^124
-  const i128 magnitude = static_cast<i128>(static_cast<u128>(x.significand) << shift);
-  const i128 fixed = x.sign ? -magnitude : magnitude;
+  const int shift = x.exponent - extended_bias + 61;
+  const i128 fixed = with_sign(static_cast<u128>(x.significand) << shift, x.sign);  // x × 2^124
   const i128 k = (fixed + (i128{1} << 115)) >> 116;
-  const i128 t = fixed - (k << 116);
-  const u128 t_magnitude = static_cast<u128>(t < 0 ? -t : t);
-  const i128 u_magnitude = static_cast<i128>(multiply_high(t_magnitude, ln2_scaled));
-  const i128 u = t < 0 ? -u_magnitude : u_magnitude;  // u × 2^124
-  const std::int64_t u72 = static_cast<std::int64_t>(u >> 52);
-  const std::int64_t u_squared80 = static_cast<std::int64_t>((static_cast<i128>(u72) * u72) >> 64);
-  const i128 e = u + ((static_cast<i128>(u_squared80) * series(u72)) >> 19);  // E × 2^124
-
-  const u128 table_value = exp2_table[static_cast<std::size_t>(k & 255)];
-  const u128 e_magnitude = static_cast<u128>(e < 0 ? -e : e);
-  const i128 te = static_cast<i128>(multiply_high(table_value, e_magnitude) << 1);
-  i128 s = static_cast<i128>(table_value >> 3) + (e < 0 ? -te : te);  // T (1 + E) × 2^124
+  const i128 t = fixed - (k << 116);  // |t| <= 2^-9
+  const ExpEntry& entry = exp2_table[static_cast<std::size_t>(k & 255)];
+  // T (1 + E) = T + T u + T u^2 Q(u): T u = t × T ln 2 in full precision, the rest in 64 bits.
+  const i128 tu = with_sign(multiply_high(magnitude_of(t), entry.power_ln2) << 1, t < 0);
+  const auto t72 = static_cast<std::int64_t>(t >> 52);
+  const auto u72 = static_cast<std::int64_t>(
+      (static_cast<i128>(t72) * static_cast<i128>(high_half(ln2_scaled))) >> 64);
+  const auto u_squared80 = static_cast<std::int64_t>((static_cast<i128>(u72) * u72) >> 64);
+  const auto u2q83 = static_cast<std::int64_t>((static_cast<i128>(u_squared80) * series(u72)) >> 60);
+  const i128 tu2q = (static_cast<i128>(high_half(entry.power)) * u2q83) >> 22;
+  i128 s = static_cast<i128>(entry.power >> 3) + tu + tu2q;  // 2^(k/256 + t) × 2^124
   const i128 j = k >> 8;
   if (j > 0) s <<= 1;
   if (j < 0) s >>= 1;
   const i128 r = s - (i128{1} << 124);
-  u128 r_magnitude = static_cast<u128>(r < 0 ? -r : r);
+  u128 r_magnitude = magnitude_of(r);
   const int normalised = normalize(r_magnitude);
   return round_wide(env, r < 0, -124 - normalised, r_magnitude);
 }

@@ -46,11 +46,6 @@ constexpr u128 divide_q127(std::uint64_t n, std::uint64_t d) {
   return (q_high << 64) + (r << 64) / d;
 }
 
-inline u128 magnitude_of(i128 v) { return static_cast<u128>(v < 0 ? -v : v); }
-inline i128 with_sign(u128 magnitude, bool negative) {
-  const i128 v = static_cast<i128>(magnitude);
-  return negative ? -v : v;
-}
 
 // (a × b) / 2^127 for signed fixed-point operands whose product fits, within a few units.
 inline i128 multiply_q127_signed(i128 a, i128 b) {

@@ -92,6 +92,12 @@ constexpr u128 make_u128(std::uint64_t high, std::uint64_t low) {
   return (static_cast<u128>(high) << 64) | low;
 }
 
+inline u128 magnitude_of(i128 v) { return static_cast<u128>(v < 0 ? -v : v); }
+inline i128 with_sign(u128 magnitude, bool negative) {
+  const i128 v = static_cast<i128>(magnitude);
+  return negative ? -v : v;
+}
+
 // (high:low) / divisor with high < divisor, by the processor's 128-by-64 division.
 struct QuotientRemainder {
   std::uint64_t quotient = 0;
