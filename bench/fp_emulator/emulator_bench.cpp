@@ -11,11 +11,11 @@ namespace {
 
 using emu::Environment;
 
-constexpr std::uint32_t exponent_single = 0x3C23D70A;             // 0.01f
-constexpr Extended pow_limit{0xFFFF000000000000, 0x400D};         // 32767.5
+constexpr std::uint32_t exponent_single = 0x3C23D70A;      // 0.01f
+constexpr Extended pow_limit{0xFFFF000000000000, 0x400D};  // 32767.5
 constexpr Extended three{0xC000000000000000, 0x4000};
-constexpr Extended seven_fifths{0xB333333333333333, 0x3FFF};      // 1.4
-constexpr Extended fraction{0xA3D70A3D70A3D70A, 0x3FFC};          // 0.16
+constexpr Extended seven_fifths{0xB333333333333333, 0x3FFF};  // 1.4
+constexpr Extended fraction{0xA3D70A3D70A3D70A, 0x3FFC};      // 0.16
 
 template <Extended (*Op)(Environment&, Extended, Extended)>
 void binary(benchmark::State& state) {
@@ -38,17 +38,37 @@ void unary(benchmark::State& state, Extended x) {
   }
 }
 
-Extended y_log2_x_of(Environment& env, Extended x, Extended y) { return emu::y_log2_x(env, x, y); }
+Extended y_log2_x_of(Environment& env, Extended x, Extended y) {
+  return emu::y_log2_x(env, x, y);
+}
 
-void bm_add(benchmark::State& s) { binary<emu::add>(s); }
-void bm_subtract(benchmark::State& s) { binary<emu::subtract>(s); }
-void bm_multiply(benchmark::State& s) { binary<emu::multiply>(s); }
-void bm_divide(benchmark::State& s) { binary<emu::divide>(s); }
-void bm_scale(benchmark::State& s) { binary<emu::scale>(s); }
-void bm_y_log2_x(benchmark::State& s) { binary<y_log2_x_of>(s); }
-void bm_square_root(benchmark::State& s) { unary<emu::square_root>(s, three); }
-void bm_round_to_integer(benchmark::State& s) { unary<emu::round_to_integer>(s, seven_fifths); }
-void bm_exp2_minus_1(benchmark::State& s) { unary<emu::exp2_minus_1>(s, fraction); }
+void bm_add(benchmark::State& s) {
+  binary<emu::add>(s);
+}
+void bm_subtract(benchmark::State& s) {
+  binary<emu::subtract>(s);
+}
+void bm_multiply(benchmark::State& s) {
+  binary<emu::multiply>(s);
+}
+void bm_divide(benchmark::State& s) {
+  binary<emu::divide>(s);
+}
+void bm_scale(benchmark::State& s) {
+  binary<emu::scale>(s);
+}
+void bm_y_log2_x(benchmark::State& s) {
+  binary<y_log2_x_of>(s);
+}
+void bm_square_root(benchmark::State& s) {
+  unary<emu::square_root>(s, three);
+}
+void bm_round_to_integer(benchmark::State& s) {
+  unary<emu::round_to_integer>(s, seven_fifths);
+}
+void bm_exp2_minus_1(benchmark::State& s) {
+  unary<emu::exp2_minus_1>(s, fraction);
+}
 
 void bm_compare(benchmark::State& state) {
   Environment env;
@@ -105,8 +125,8 @@ void bm_pass_emulator(benchmark::State& state) {
     const Extended n = emu::round_to_integer(env, x);
     const Extended f = emu::subtract(env, x, n);
     const Extended r = emu::add(env, emu::exp2_minus_1(env, f), emu::one(env));
-    work = emu::store_single(env,
-                             emu::multiply(env, r, emu::square_root(env, emu::load_single(env, counts))));
+    work = emu::store_single(
+        env, emu::multiply(env, r, emu::square_root(env, emu::load_single(env, counts))));
     benchmark::DoNotOptimize(work);
     benchmark::DoNotOptimize(env.status);
   }
@@ -122,14 +142,14 @@ void bm_pass_x87(benchmark::State& state) {
   const Extended limit = pow_limit;
   for (auto _ : state) {
     asm volatile(
-        "flds %[counts]\n\tfld1\n\tfaddp\n\tfstps %[counts]\n\t"      // counts += 1
-        "flds %[y]\n\tflds %[counts]\n\t"                            // st0 = b, st1 = y
+        "flds %[counts]\n\tfld1\n\tfaddp\n\tfstps %[counts]\n\t"  // counts += 1
+        "flds %[y]\n\tflds %[counts]\n\t"                         // st0 = b, st1 = y
         "fxch\n\tfxam\n\tfnstsw %%ax\n\tfxch\n\tfxam\n\tfnstsw %%ax\n\t"
-        "fyl2x\n\t"                                                  // x = y log2(b)
+        "fyl2x\n\t"  // x = y log2(b)
         "fld %%st(0)\n\tfabs\n\tfldt %[limit]\n\tfcomp %%st(1)\n\tfnstsw %%ax\n\tfstp %%st(0)\n\t"
-        "fld %%st(0)\n\tfrndint\n\tfsubr %%st(1), %%st\n\t"          // f = x - n
-        "f2xm1\n\tfld1\n\tfaddp\n\tfstp %%st(1)\n\t"                 // r = (2^f - 1) + 1
-        "flds %[counts]\n\tfsqrt\n\tfmulp\n\tfstps %[work]"          // work = r sqrt(counts)
+        "fld %%st(0)\n\tfrndint\n\tfsubr %%st(1), %%st\n\t"  // f = x - n
+        "f2xm1\n\tfld1\n\tfaddp\n\tfstp %%st(1)\n\t"         // r = (2^f - 1) + 1
+        "flds %[counts]\n\tfsqrt\n\tfmulp\n\tfstps %[work]"  // work = r sqrt(counts)
         : [counts] "+m"(counts), [work] "=m"(work)
         : [y] "m"(exponent), [limit] "m"(limit)
         : "ax", "memory");

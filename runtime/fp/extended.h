@@ -6,8 +6,8 @@
 
 namespace fp {
 
-// Bit layout of the 80-bit extended format: 64-bit significand with an explicit integer bit, then the
-// sign (bit 15) and the 15-bit biased exponent.
+// Bit layout of the 80-bit extended format: 64-bit significand with an explicit integer bit, then
+// the sign (bit 15) and the 15-bit biased exponent.
 struct Extended {
   std::uint64_t significand = 0;
   std::uint16_t sign_exponent = 0;
@@ -20,7 +20,8 @@ inline constexpr std::uint16_t extended_max_exponent = 0x7FFF;
 inline constexpr std::uint16_t extended_sign_bit = 0x8000;
 inline constexpr std::uint64_t extended_integer_bit = 0x8000000000000000;
 inline constexpr std::uint64_t extended_quiet_bit = 0x4000000000000000;
-// The x87's default NaN ("indefinite"): sign 1, exponent all ones, integer and top fraction bit set.
+// The x87's default NaN ("indefinite"): sign 1, exponent all ones, integer and top fraction bit
+// set.
 inline constexpr Extended extended_indefinite{0xC000000000000000, 0xFFFF};
 inline constexpr Extended extended_one{0x8000000000000000, 0x3FFF};
 
@@ -38,7 +39,9 @@ inline Extended from_long_double(long double x) {
   return result;
 }
 
-inline constexpr bool is_negative(Extended x) { return (x.sign_exponent & extended_sign_bit) != 0; }
+inline constexpr bool is_negative(Extended x) {
+  return (x.sign_exponent & extended_sign_bit) != 0;
+}
 inline constexpr std::uint16_t exponent_field(Extended x) {
   return x.sign_exponent & extended_max_exponent;
 }

@@ -34,8 +34,8 @@ std::string hex(Extended x) {
   return text;
 }
 
-// Seeded operands that reach the interesting paths: any encoding, values near 1 whose low bits sit on
-// rounding boundaries, extremes of the exponent range, denormals.
+// Seeded operands that reach the interesting paths: any encoding, values near 1 whose low bits sit
+// on rounding boundaries, extremes of the exponent range, denormals.
 class OperandSource {
  public:
   explicit OperandSource(std::uint64_t seed) : engine_(seed) {}
@@ -45,9 +45,14 @@ class OperandSource {
   std::uint64_t significand() {
     std::uint64_t s = bits() | kI;
     switch (bits() % 4) {
-      case 0: break;
-      case 1: s &= ~std::uint64_t{0} << (bits() % 64); break;  // trailing zeros
-      case 2: s |= (std::uint64_t{1} << (bits() % 64)) - 1; break;  // trailing ones
+      case 0:
+        break;
+      case 1:
+        s &= ~std::uint64_t{0} << (bits() % 64);
+        break;  // trailing zeros
+      case 2:
+        s |= (std::uint64_t{1} << (bits() % 64)) - 1;
+        break;   // trailing ones
       case 3: {  // a run ending just at or beyond a rounding point of 24, 53 or 64 bits
         const int point = 64 - int{24 + 29 * static_cast<int>(bits() % 2)};
         const int offset = static_cast<int>(bits() % 3) - 1;
@@ -62,12 +67,16 @@ class OperandSource {
   Extended value() {
     const std::uint16_t sign = (bits() & 1) ? 0x8000 : 0;
     switch (bits() % 16) {
-      case 0: return {bits(), static_cast<std::uint16_t>(bits())};
-      case 1: return {bits() >> (bits() % 64), sign};  // denormal
-      case 2: return {significand(), static_cast<std::uint16_t>(sign | (1 + bits() % 80))};
+      case 0:
+        return {bits(), static_cast<std::uint16_t>(bits())};
+      case 1:
+        return {bits() >> (bits() % 64), sign};  // denormal
+      case 2:
+        return {significand(), static_cast<std::uint16_t>(sign | (1 + bits() % 80))};
       case 3:
         return {significand(), static_cast<std::uint16_t>(sign | (0x7FFE - bits() % 80))};
-      case 4: return special_operands[bits() % special_operands.size()];
+      case 4:
+        return special_operands[bits() % special_operands.size()];
       default:
         return {significand(), static_cast<std::uint16_t>(sign | (0x3FFF - 70 + bits() % 140))};
     }
@@ -76,12 +85,16 @@ class OperandSource {
   // A second operand, often close to the first so that sums cancel and quotients sit near 1.
   Extended partner(Extended a) {
     switch (bits() % 4) {
-      case 0: return {a.significand + (bits() % 8) - 4, static_cast<std::uint16_t>(a.sign_exponent ^ 0x8000)};
+      case 0:
+        return {a.significand + (bits() % 8) - 4,
+                static_cast<std::uint16_t>(a.sign_exponent ^ 0x8000)};
       case 1: {
-        const std::uint16_t e = static_cast<std::uint16_t>((a.sign_exponent & 0x7FFF) - bits() % 70);
+        const std::uint16_t e =
+            static_cast<std::uint16_t>((a.sign_exponent & 0x7FFF) - bits() % 70);
         return {significand(), static_cast<std::uint16_t>((bits() & 0x8000) | e)};
       }
-      default: return value();
+      default:
+        return value();
     }
   }
 
@@ -98,11 +111,13 @@ struct Mismatch {
 };
 
 template <typename Describe>
-void check(Mismatch& m, const char* name, std::uint16_t control, Describe operands,
-           x87::Outcome hw, Extended emu_value, std::uint16_t emu_status, std::uint16_t mask) {
-  if (hw.value == emu_value && (hw.status & mask) == (emu_status & mask)) [[likely]] return;
+void check(Mismatch& m, const char* name, std::uint16_t control, Describe operands, x87::Outcome hw,
+           Extended emu_value, std::uint16_t emu_status, std::uint16_t mask) {
+  if (hw.value == emu_value && (hw.status & mask) == (emu_status & mask)) [[likely]]
+    return;
   ++m.count;
-  const std::uint32_t kind = ((hw.status ^ emu_status) & mask) | (hw.value == emu_value ? 0 : 0x10000);
+  const std::uint32_t kind =
+      ((hw.status ^ emu_status) & mask) | (hw.value == emu_value ? 0 : 0x10000);
   if (m.kinds.size() < 12 && std::find(m.kinds.begin(), m.kinds.end(), kind) == m.kinds.end()) {
     m.kinds.push_back(kind);
     char line[256];
@@ -113,7 +128,7 @@ void check(Mismatch& m, const char* name, std::uint16_t control, Describe operan
   }
 }
 
-constexpr std::uint16_t exceptions = 0x023F;  // IE..PE and C1, the round-up indication
+constexpr std::uint16_t exceptions = 0x023F;        // IE..PE and C1, the round-up indication
 constexpr std::uint16_t comparison_codes = 0x4500;  // C3, C2, C0
 constexpr std::uint16_t examine_codes = 0x4700;     // C3, C2, C1, C0
 
@@ -151,7 +166,9 @@ TEST_P(BinaryDifferential, MatchesHardware) {
     for (std::uint16_t cw : control_words()) {
       Environment env{cw, 0};
       const Extended r = op.emulator(env, a, b);
-      check(m, op.name, cw, [&] { return hex(a) + " " + hex(b); }, op.hardware(a, b, cw), r, env.status, op.mask);
+      check(
+          m, op.name, cw, [&] { return hex(a) + " " + hex(b); }, op.hardware(a, b, cw), r,
+          env.status, op.mask);
     }
   };
   for (Extended a : special_operands) {
@@ -189,7 +206,9 @@ Extended examine_value(Environment& env, Extended x) {
   emu::examine(env, x);
   return x;
 }
-Extended store_single_value(Environment& env, Extended x) { return {emu::store_single(env, x), 0}; }
+Extended store_single_value(Environment& env, Extended x) {
+  return {emu::store_single(env, x), 0};
+}
 
 class UnaryDifferential : public testing::TestWithParam<UnaryCase> {};
 
@@ -200,7 +219,8 @@ TEST_P(UnaryDifferential, MatchesHardware) {
     for (std::uint16_t cw : control_words()) {
       Environment env{cw, 0};
       const Extended r = op.emulator(env, a);
-      check(m, op.name, cw, [&] { return hex(a); }, op.hardware(a, cw), r, env.status, op.mask);
+      check(
+          m, op.name, cw, [&] { return hex(a); }, op.hardware(a, cw), r, env.status, op.mask);
     }
   };
   for (Extended a : special_operands) run(a);

@@ -1,4 +1,5 @@
-// y_log2_x and exp2_minus_1: accuracy against MPFR, and special operands against this machine's x87.
+// y_log2_x and exp2_minus_1: accuracy against MPFR, and special operands against this machine's
+// x87.
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -94,7 +95,8 @@ const LogRange log_ranges[] = {
        return Extended{counts << shift, static_cast<std::uint16_t>(extended_bias + 63 - shift)};
      },
      [](std::mt19937_64&) { return from_single(0x3C23D70A); }},
-    {"x in [2^-16000, 2^16000], y in [2^-8, 2^8]", [](std::mt19937_64& g) { return normal(g, -16000, 16000); },
+    {"x in [2^-16000, 2^16000], y in [2^-8, 2^8]",
+     [](std::mt19937_64& g) { return normal(g, -16000, 16000); },
      [](std::mt19937_64& g) { return normal(g, -8, 8, g() % 2); }},
     {"x in [0.5, 2), y in [1, 2)", [](std::mt19937_64& g) { return normal(g, -1, 0); },
      [](std::mt19937_64& g) { return normal(g, 0, 0); }},
@@ -124,8 +126,8 @@ TEST(YLog2X, AccurateAgainstMpfr) {
       ASSERT_EQ(env.status & 0x3F, hw.status & 0x3F)
           << std::hex << x.sign_exponent << ":" << x.significand << " " << y.sign_exponent;
     }
-    std::printf("y_log2_x, %s: largest error %.3f ulp (x87 %.3f ulp)\n", range.name,
-                worst.emulator, worst.hardware);
+    std::printf("y_log2_x, %s: largest error %.3f ulp (x87 %.3f ulp)\n", range.name, worst.emulator,
+                worst.hardware);
     EXPECT_LT(worst.emulator, bound) << range.name;
   }
 }
@@ -152,7 +154,8 @@ TEST(Exp2Minus1, AccurateAgainstMpfr) {
       const x87::Outcome hw = x87::exp2_minus_1(x, control);
       worst.emulator = std::max(worst.emulator, exp_error(r, x));
       worst.hardware = std::max(worst.hardware, exp_error(hw.value, x));
-      ASSERT_EQ(env.status & 0x3F, hw.status & 0x3F) << std::hex << x.sign_exponent << ":" << x.significand;
+      ASSERT_EQ(env.status & 0x3F, hw.status & 0x3F)
+          << std::hex << x.sign_exponent << ":" << x.significand;
     }
     std::printf("exp2_minus_1, %s: largest error %.3f ulp (x87 %.3f ulp)\n", range.name,
                 worst.emulator, worst.hardware);
@@ -194,8 +197,8 @@ TEST(Transcendental, SpecialOperandsMatchHardware) {
                     "%s %04X:%016" PRIX64 " %04X:%016" PRIX64 ": x87 %04X:%016" PRIX64
                     " sw=%02X, emulator %04X:%016" PRIX64 " sw=%02X\n",
                     name, x.sign_exponent, x.significand, y.sign_exponent, y.significand,
-                    hw.value.sign_exponent, hw.value.significand, hw.status & 0x3F,
-                    r.sign_exponent, r.significand, status & 0x3F);
+                    hw.value.sign_exponent, hw.value.significand, hw.status & 0x3F, r.sign_exponent,
+                    r.significand, status & 0x3F);
       report += line;
     }
   };

@@ -17,14 +17,14 @@ struct Outcome {
 inline constexpr std::uint16_t default_control = 0x037F;
 
 // st(0) = a, st(1) = b; the instruction leaves its result in st(0).
-#define FP_X87_BINARY(name, instruction)                                                   \
-  inline Outcome name(Extended a, Extended b, std::uint16_t control) {                    \
-    Outcome out;                                                                          \
-    asm volatile("fnclex\n\tfldcw %[cw]\n\tfldt %[b]\n\tfldt %[a]\n\t" instruction        \
+#define FP_X87_BINARY(name, instruction)                                                    \
+  inline Outcome name(Extended a, Extended b, std::uint16_t control) {                      \
+    Outcome out;                                                                            \
+    asm volatile("fnclex\n\tfldcw %[cw]\n\tfldt %[b]\n\tfldt %[a]\n\t" instruction          \
                  "\n\tfnstsw %[sw]\n\tfstpt %[r]\n\tfstp %%st(0)\n\tfnclex\n\tfldcw %[dcw]" \
-                 : [r] "=m"(out.value), [sw] "=m"(out.status)                             \
-                 : [a] "m"(a), [b] "m"(b), [cw] "m"(control), [dcw] "m"(default_control)); \
-    return out;                                                                           \
+                 : [r] "=m"(out.value), [sw] "=m"(out.status)                               \
+                 : [a] "m"(a), [b] "m"(b), [cw] "m"(control), [dcw] "m"(default_control));  \
+    return out;                                                                             \
   }
 
 FP_X87_BINARY(add, "fadd %%st(1), %%st")
@@ -36,14 +36,14 @@ FP_X87_BINARY(compare, "fcom %%st(1)")
 FP_X87_BINARY(compare_unordered, "fucom %%st(1)")
 #undef FP_X87_BINARY
 
-#define FP_X87_UNARY(name, instruction)                                                   \
-  inline Outcome name(Extended a, std::uint16_t control) {                                \
-    Outcome out;                                                                          \
-    asm volatile("fnclex\n\tfldcw %[cw]\n\tfldt %[a]\n\t" instruction                     \
-                 "\n\tfnstsw %[sw]\n\tfstpt %[r]\n\tfnclex\n\tfldcw %[dcw]"               \
-                 : [r] "=m"(out.value), [sw] "=m"(out.status)                             \
-                 : [a] "m"(a), [cw] "m"(control), [dcw] "m"(default_control));            \
-    return out;                                                                           \
+#define FP_X87_UNARY(name, instruction)                                        \
+  inline Outcome name(Extended a, std::uint16_t control) {                     \
+    Outcome out;                                                               \
+    asm volatile("fnclex\n\tfldcw %[cw]\n\tfldt %[a]\n\t" instruction          \
+                 "\n\tfnstsw %[sw]\n\tfstpt %[r]\n\tfnclex\n\tfldcw %[dcw]"    \
+                 : [r] "=m"(out.value), [sw] "=m"(out.status)                  \
+                 : [a] "m"(a), [cw] "m"(control), [dcw] "m"(default_control)); \
+    return out;                                                                \
   }
 
 FP_X87_UNARY(square_root, "fsqrt")
@@ -65,10 +65,11 @@ inline Outcome y_log2_x(Extended x, Extended y, std::uint16_t control) {
 
 inline Outcome load_single(std::uint32_t bits, std::uint16_t control) {
   Outcome out;
-  asm volatile("fnclex\n\tfldcw %[cw]\n\tflds %[m]\n\tfnstsw %[sw]\n\tfstpt %[r]\n\tfnclex\n\t"
-               "fldcw %[dcw]"
-               : [r] "=m"(out.value), [sw] "=m"(out.status)
-               : [m] "m"(bits), [cw] "m"(control), [dcw] "m"(default_control));
+  asm volatile(
+      "fnclex\n\tfldcw %[cw]\n\tflds %[m]\n\tfnstsw %[sw]\n\tfstpt %[r]\n\tfnclex\n\t"
+      "fldcw %[dcw]"
+      : [r] "=m"(out.value), [sw] "=m"(out.status)
+      : [m] "m"(bits), [cw] "m"(control), [dcw] "m"(default_control));
   return out;
 }
 
@@ -76,10 +77,11 @@ inline Outcome load_single(std::uint32_t bits, std::uint16_t control) {
 inline Outcome store_single(Extended a, std::uint16_t control) {
   Outcome out;
   std::uint32_t bits = 0;
-  asm volatile("fnclex\n\tfldcw %[cw]\n\tfldt %[a]\n\tfstps %[m]\n\tfnstsw %[sw]\n\tfnclex\n\t"
-               "fldcw %[dcw]"
-               : [m] "=m"(bits), [sw] "=m"(out.status)
-               : [a] "m"(a), [cw] "m"(control), [dcw] "m"(default_control));
+  asm volatile(
+      "fnclex\n\tfldcw %[cw]\n\tfldt %[a]\n\tfstps %[m]\n\tfnstsw %[sw]\n\tfnclex\n\t"
+      "fldcw %[dcw]"
+      : [m] "=m"(bits), [sw] "=m"(out.status)
+      : [a] "m"(a), [cw] "m"(control), [dcw] "m"(default_control));
   out.value = {bits, 0};
   return out;
 }

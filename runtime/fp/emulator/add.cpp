@@ -10,7 +10,7 @@ using namespace detail;
 
 // a + b for finite nonzero operands (b's sign already flipped for a subtraction). The smaller
 // magnitude is aligned into 128 bits, exactly below a shift of 64 and with a sticky bit beyond.
-inline Extended add_finite(Environment& env, Unpacked a, Unpacked b) {
+[[gnu::always_inline]] inline Extended add_finite(Environment& env, Unpacked a, Unpacked b) {
   if (a.exponent < b.exponent || (a.exponent == b.exponent && a.significand < b.significand)) {
     std::swap(a, b);
   }

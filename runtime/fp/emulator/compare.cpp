@@ -70,7 +70,9 @@ inline void compare_values(Environment& env, Extended a, Extended b, bool quiet_
 
 }  // namespace
 
-void compare(Environment& env, Extended a, Extended b) { compare_values(env, a, b, false); }
+void compare(Environment& env, Extended a, Extended b) {
+  compare_values(env, a, b, false);
+}
 
 void compare_unordered(Environment& env, Extended a, Extended b) {
   compare_values(env, a, b, true);
@@ -83,13 +85,25 @@ void examine(Environment& env, Extended x) {
   }
   std::uint16_t codes = 0;
   switch (classify(x)) {
-    case Class::unsupported: codes = 0; break;
+    case Class::unsupported:
+      codes = 0;
+      break;
     case Class::quiet_nan:
-    case Class::signalling_nan: codes = flag::c0; break;
-    case Class::normal: codes = flag::c2; break;
-    case Class::infinity: codes = flag::c2 | flag::c0; break;
-    case Class::zero: codes = flag::c3; break;
-    case Class::denormal: codes = flag::c3 | flag::c2; break;
+    case Class::signalling_nan:
+      codes = flag::c0;
+      break;
+    case Class::normal:
+      codes = flag::c2;
+      break;
+    case Class::infinity:
+      codes = flag::c2 | flag::c0;
+      break;
+    case Class::zero:
+      codes = flag::c3;
+      break;
+    case Class::denormal:
+      codes = flag::c3 | flag::c2;
+      break;
   }
   if (is_negative(x)) codes |= flag::c1;
   set_condition(env, codes);

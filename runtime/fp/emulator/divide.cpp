@@ -8,7 +8,7 @@ using namespace detail;
 
 // One hardware division gives a 64-bit quotient with its integer bit set; the remainder, compared
 // with half the divisor, supplies the rounding bits exactly.
-inline Extended divide_finite(Environment& env, Unpacked a, Unpacked b) {
+[[gnu::always_inline]] inline Extended divide_finite(Environment& env, Unpacked a, Unpacked b) {
   std::int32_t exponent = a.exponent - b.exponent + extended_bias;
   QuotientRemainder qr;
   if (a.significand < b.significand) {

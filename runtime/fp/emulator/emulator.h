@@ -1,8 +1,9 @@
 // Software x87: the coprocessor's arithmetic on the 80-bit working format, bit for bit.
 //
-// Every operation returns the result the x87 gives with the exception masked, whatever the masks in the
-// control word say, and ORs the exceptions it raises into `status`; the caller decides what an unmasked
-// flag means. Precision and rounding control are taken from `control` where the x87 applies them.
+// Every operation returns the result the x87 gives with the exception masked, whatever the masks in
+// the control word say, and ORs the exceptions it raises into `status`; the caller decides what an
+// unmasked flag means. Precision and rounding control are taken from `control` where the x87
+// applies them.
 #pragma once
 
 #include <cstdint>
@@ -44,8 +45,8 @@ Extended multiply(Environment& env, Extended a, Extended b);
 Extended divide(Environment& env, Extended a, Extended b);
 Extended square_root(Environment& env, Extended x);
 
-// FCOM and FUCOM of a with b: C3/C2/C0 = 000 greater, 001 less, 100 equal, 111 unordered; C1 cleared.
-// FCOM raises IE for any NaN, FUCOM only for a signalling one.
+// FCOM and FUCOM of a with b: C3/C2/C0 = 000 greater, 001 less, 100 equal, 111 unordered; C1
+// cleared. FCOM raises IE for any NaN, FUCOM only for a signalling one.
 void compare(Environment& env, Extended a, Extended b);
 void compare_unordered(Environment& env, Extended a, Extended b);
 // FXAM of a value: the class in C3/C2/C0 and the sign in C1; raises nothing.

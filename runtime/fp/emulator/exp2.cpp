@@ -3,8 +3,8 @@
 // x = j + k/256 + t with |t| <= 2^-9, and 2^x - 1 = 2^j × T(k) × (1 + E) - 1 with T(k) = 2^(k/256)
 // and T(k) ln 2 from a table and E = e^u - 1 = u + u^2 × Q(u), u = t × ln 2, Q a short series in
 // 64-bit fixed point.
-// For |x| < 2^-9 the result is x × ln 2 × (1 + u × Q(u)) directly, which keeps its relative accuracy
-// down to the denormals.
+// For |x| < 2^-9 the result is x × ln 2 × (1 + u × Q(u)) directly, which keeps its relative
+// accuracy down to the denormals.
 #include <array>
 
 #include "runtime/fp/emulator/fixed_point.h"
@@ -27,8 +27,8 @@ constexpr u128 exp2_of(std::uint64_t k) {
 }
 
 struct ExpEntry {
-  u128 power = 0;       // 2^(k/256) × 2^127
-  u128 power_ln2 = 0;   // 2^(k/256) ln 2 × 2^127
+  u128 power = 0;      // 2^(k/256) × 2^127
+  u128 power_ln2 = 0;  // 2^(k/256) ln 2 × 2^127
 };
 
 constexpr std::array<ExpEntry, 256> make_exp2_table() {
@@ -50,7 +50,8 @@ inline std::int64_t times_q72(std::int64_t a, std::int64_t b) {
   return static_cast<std::int64_t>((static_cast<i128>(a) * b) >> 72);
 }
 
-// Q(u) × 2^63 for u × 2^72, as (q0 + q1 u) + u^2 (q2 + q3 u + q4 u^2) for a short chain of products.
+// Q(u) × 2^63 for u × 2^72, as (q0 + q1 u) + u^2 (q2 + q3 u + q4 u^2) for a short chain of
+// products.
 inline std::int64_t series(std::int64_t u72) {
   const std::int64_t u2 = times_q72(u72, u72);
   const std::int64_t low = q0 + times_q72(u72, q1);
@@ -62,19 +63,19 @@ inline std::int64_t series(std::int64_t u72) {
 inline Extended exp2_small(Environment& env, Unpacked x) {
   const std::int32_t shift = extended_bias - 9 - x.exponent;  // x × 2^72 = significand >> shift
   const std::uint64_t x72 = shift >= 64 ? 0 : x.significand >> shift;
-  const std::int64_t u72_magnitude = static_cast<std::int64_t>(
-      (static_cast<u128>(x72) * high_half(ln2_scaled)) >> 64);
+  const std::int64_t u72_magnitude =
+      static_cast<std::int64_t>((static_cast<u128>(x72) * high_half(ln2_scaled)) >> 64);
   const std::int64_t u72 = x.sign ? -u72_magnitude : u72_magnitude;
   const i128 uq = (static_cast<i128>(u72) * series(u72)) >> 8;  // u × Q(u) × 2^127
   // ln 2 × (1 + u Q(u)) × 2^128.
-  const u128 factor = ln2_scaled + static_cast<u128>(
-                                       multiply_q127_signed(uq, static_cast<i128>(ln2_scaled >> 1))
-                                       << 1);
+  const u128 factor =
+      ln2_scaled +
+      static_cast<u128>(multiply_q127_signed(uq, static_cast<i128>(ln2_scaled >> 1)) << 1);
   return round_wide_times(env, false, -128, factor, x);
 }
 
 // 2^-9 <= |x| <= 1.
-inline Extended exp2_main(Environment& env, Unpacked x) {
+[[gnu::always_inline]] inline Extended exp2_main(Environment& env, Unpacked x) {
   const int shift = x.exponent - extended_bias + 61;
   const i128 fixed = with_sign(static_cast<u128>(x.significand) << shift, x.sign);  // x × 2^124
   const i128 k = (fixed + (i128{1} << 115)) >> 116;
@@ -86,7 +87,8 @@ inline Extended exp2_main(Environment& env, Unpacked x) {
   const auto u72 = static_cast<std::int64_t>(
       (static_cast<i128>(t72) * static_cast<i128>(high_half(ln2_scaled))) >> 64);
   const auto u_squared80 = static_cast<std::int64_t>((static_cast<i128>(u72) * u72) >> 64);
-  const auto u2q83 = static_cast<std::int64_t>((static_cast<i128>(u_squared80) * series(u72)) >> 60);
+  const auto u2q83 =
+      static_cast<std::int64_t>((static_cast<i128>(u_squared80) * series(u72)) >> 60);
   const i128 tu2q = (static_cast<i128>(high_half(entry.power)) * u2q83) >> 22;
   i128 s = static_cast<i128>(entry.power >> 3) + tu + tu2q;  // 2^(k/256 + t) × 2^124
   const i128 j = k >> 8;
@@ -104,11 +106,13 @@ inline Extended exp2_main(Environment& env, Unpacked x) {
   if (screen_operand(env, c, x, result)) return result;
   env.status &= ~flag::c1;
   if (c == Class::zero) return x;
-  if (c == Class::infinity) return is_negative(x) ? pack(true, extended_bias, extended_integer_bit) : x;
+  if (c == Class::infinity)
+    return is_negative(x) ? pack(true, extended_bias, extended_integer_bit) : x;
   env.status |= flag::precision;
   const Unpacked u = unpack_finite(x);
   if (u.exponent < extended_bias - 9) return exp2_small(env, u);
-  if (u.exponent < extended_bias || (u.exponent == extended_bias && x.significand == extended_integer_bit)) {
+  if (u.exponent < extended_bias ||
+      (u.exponent == extended_bias && x.significand == extended_integer_bit)) {
     return exp2_main(env, u);
   }
   return x;  // outside the domain this machine's x87 returns the operand (inexact)

@@ -41,7 +41,8 @@ constexpr i128 minus_log2_of(std::uint64_t k) {
 constexpr std::array<LogEntry, table_size> make_log_table() {
   std::array<LogEntry, table_size> table{};
   for (int i = 0; i < table_size; ++i) {
-    // The middle of entry i is (128 + i) / 128, halved from first_halved on; k rounds 2^10 / middle.
+    // The middle of entry i is (128 + i) / 128, halved from first_halved on; k rounds 2^10 /
+    // middle.
     const std::uint64_t numerator = i < first_halved ? 1024 * 128 : 1024 * 256;
     const std::uint64_t denominator = 128 + i;
     const std::uint64_t k = (2 * numerator + denominator) / (2 * denominator);
@@ -52,7 +53,8 @@ constexpr std::array<LogEntry, table_size> make_log_table() {
 
 constexpr std::array<LogEntry, table_size> log_table = make_log_table();
 
-// (-1)^(n+1) log2(e) / (n + 2) × 2^63, n = 0..7: P(r) with ln(1 + r) log2(e) = r log2(e) + r^2 P(r).
+// (-1)^(n+1) log2(e) / (n + 2) × 2^63, n = 0..7: P(r) with ln(1 + r) log2(e) = r log2(e) + r^2
+// P(r).
 constexpr std::int64_t series(int n) {
   const auto magnitude = static_cast<std::int64_t>((log2e_scaled >> 64) / (n + 2));
   return n % 2 == 0 ? -magnitude : magnitude;
@@ -77,7 +79,7 @@ inline std::int64_t log_series(std::int64_t r70) {
 }
 
 // y × log2(x) for x positive, finite, not 1, and y finite nonzero.
-inline Extended log2_finite(Environment& env, Unpacked x, Unpacked y) {
+[[gnu::always_inline]] inline Extended log2_finite(Environment& env, Unpacked x, Unpacked y) {
   env.status |= flag::precision;  // the x87 reports every such result as inexact
   std::int32_t e = x.exponent - extended_bias;
   const int index = static_cast<int>(((x.significand >> 55) - 255) >> 1);
@@ -96,7 +98,8 @@ inline Extended log2_finite(Environment& env, Unpacked x, Unpacked y) {
   u128 r_magnitude = magnitude_of(r);
 
   if (e == 0 && entry.minus_log2 == 0) {
-    // x near 1: log2(x) = r × (log2(e) + r P(r)), each factor relative to its size since r is exact.
+    // x near 1: log2(x) = r × (log2(e) + r P(r)), each factor relative to its size since r is
+    // exact.
     if (r == 0) return zero_of(y.sign);
     const int shift = normalize(r_magnitude);  // |r| = r_magnitude × 2^(-127 - shift)
     const u128 factor = log2e_scaled + static_cast<u128>((static_cast<i128>(r70) * p) >> 6);

@@ -6,7 +6,7 @@ namespace {
 
 using namespace detail;
 
-inline Extended multiply_finite(Environment& env, Unpacked a, Unpacked b) {
+[[gnu::always_inline]] inline Extended multiply_finite(Environment& env, Unpacked a, Unpacked b) {
   u128 product = static_cast<u128>(a.significand) * b.significand;
   std::int32_t exponent = a.exponent + b.exponent - extended_bias + 1;
   if ((high_half(product) >> 63) == 0) {

@@ -13,8 +13,8 @@ Extended propagate_nan(Environment& env, Extended a) {
   return {a.significand | extended_quiet_bit, a.sign_exponent};
 }
 
-// Between two NaNs a quiet one beats a signalling one; otherwise the larger significand wins, and of
-// two equal significands the positive one.
+// Between two NaNs a quiet one beats a signalling one; otherwise the larger significand wins, and
+// of two equal significands the positive one.
 Extended propagate_nan(Environment& env, Extended a, Extended b) {
   const Class ca = classify(a);
   const Class cb = classify(b);

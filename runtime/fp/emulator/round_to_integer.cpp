@@ -8,10 +8,14 @@ using namespace detail;
 
 bool rounds_away(Rounding rounding, bool sign, bool odd, std::uint64_t rest, std::uint64_t half) {
   switch (rounding) {
-    case Rounding::nearest: return rest > half || (rest == half && odd);
-    case Rounding::down: return sign;
-    case Rounding::up: return !sign;
-    case Rounding::toward_zero: return false;
+    case Rounding::nearest:
+      return rest > half || (rest == half && odd);
+    case Rounding::down:
+      return sign;
+    case Rounding::up:
+      return !sign;
+    case Rounding::toward_zero:
+      return false;
   }
   return false;
 }
@@ -19,16 +23,15 @@ bool rounds_away(Rounding rounding, bool sign, bool odd, std::uint64_t rest, std
 // A nonzero magnitude below 1 becomes 0 or 1 with the operand's sign.
 Extended round_fraction(Environment& env, Unpacked x) {
   env.status |= flag::precision;
-  const bool above_half =
-      x.exponent > extended_bias - 1 ||
-      (x.exponent == extended_bias - 1 && x.significand > extended_integer_bit);
+  const bool above_half = x.exponent > extended_bias - 1 ||
+                          (x.exponent == extended_bias - 1 && x.significand > extended_integer_bit);
   const bool away = rounds_away(rounding_of(env), x.sign, false, above_half ? 2 : 1, 1);
   if (!away) return zero_of(x.sign);
   env.status |= flag::c1;
   return pack(x.sign, extended_bias, extended_integer_bit);
 }
 
-inline Extended round_finite(Environment& env, Unpacked x) {
+[[gnu::always_inline]] inline Extended round_finite(Environment& env, Unpacked x) {
   env.status &= ~flag::c1;
   const std::int32_t e = x.exponent - extended_bias;
   if (e >= 63) return pack(x.sign, x.exponent, x.significand);
@@ -63,7 +66,8 @@ inline Extended round_finite(Environment& env, Unpacked x) {
 }  // namespace
 
 Extended round_to_integer(Environment& env, Extended x) {
-  if (is_normal(x)) [[likely]] return round_finite(env, unpack_normal(x));
+  if (is_normal(x)) [[likely]]
+    return round_finite(env, unpack_normal(x));
   return round_special(env, x);
 }
 

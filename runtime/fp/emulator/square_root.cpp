@@ -10,9 +10,10 @@ using namespace detail;
 
 // For a positive finite operand. The radicand R is the significand scaled to [2^126, 2^128) with an
 // exponent of the right parity; double-precision seeds give floor(sqrt(R)) and 2^126 / sqrt(R) to
-// about 50 bits, one Newton step in integers (a product with the reciprocal, no division) brings the
-// root to within a unit, and the exact remainder R - root^2 settles the last bit and the rounding.
-inline Extended square_root_finite(Environment& env, Unpacked x) {
+// about 50 bits, one Newton step in integers (a product with the reciprocal, no division) brings
+// the root to within a unit, and the exact remainder R - root^2 settles the last bit and the
+// rounding.
+[[gnu::always_inline]] inline Extended square_root_finite(Environment& env, Unpacked x) {
   const std::int32_t e = x.exponent - extended_bias;
   const bool odd = (e & 1) != 0;
   const u128 radicand =
@@ -41,8 +42,8 @@ inline Extended square_root_finite(Environment& env, Unpacked x) {
     ++root;
   }
   // sqrt(R) - root lies above one half exactly when remainder > root; it is never exactly one half.
-  const std::uint64_t extra =
-      (static_cast<std::uint64_t>(remainder > root) << 63) | static_cast<std::uint64_t>(remainder != 0);
+  const std::uint64_t extra = (static_cast<std::uint64_t>(remainder > root) << 63) |
+                              static_cast<std::uint64_t>(remainder != 0);
   return round_and_pack(env, false, (e >> 1) + extended_bias, root, extra, precision_of(env));
 }
 
@@ -62,7 +63,8 @@ inline Extended square_root_finite(Environment& env, Unpacked x) {
 }  // namespace
 
 Extended square_root(Environment& env, Extended x) {
-  if (is_normal(x) && !is_negative(x)) [[likely]] return square_root_finite(env, unpack_normal(x));
+  if (is_normal(x) && !is_negative(x)) [[likely]]
+    return square_root_finite(env, unpack_normal(x));
   return square_root_special(env, x);
 }
 
