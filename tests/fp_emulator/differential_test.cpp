@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -139,6 +140,10 @@ struct BinaryCase {
   std::uint16_t mask;
 };
 
+void PrintTo(const BinaryCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 template <void (*Compare)(Environment&, Extended, Extended)>
 Extended as_value(Environment& env, Extended a, Extended b) {
   Compare(env, a, b);
@@ -201,6 +206,10 @@ struct UnaryCase {
   Extended (*emulator)(Environment&, Extended);
   std::uint16_t mask;
 };
+
+void PrintTo(const UnaryCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 Extended examine_value(Environment& env, Extended x) {
   emu::examine(env, x);

@@ -202,8 +202,9 @@ TEST(Transcendental, SpecialOperandsMatchHardware) {
       report += line;
     }
   };
-  for (std::uint16_t rc = 0; rc < 4; ++rc) {
-    const auto cw = static_cast<std::uint16_t>(control | (rc << 10));
+  // Every rounding control, and the precision control that these instructions ignore.
+  for (std::uint16_t rc_pc = 0; rc_pc < 16; ++rc_pc) {
+    const auto cw = static_cast<std::uint16_t>(0x007F | (rc_pc << 8));
     for (Extended x : special_operands) {
       Environment env{cw, 0};
       const Extended r = emu::exp2_minus_1(env, x);
