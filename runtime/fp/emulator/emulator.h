@@ -59,6 +59,7 @@ Extended scale(Environment& env, Extended x, Extended n);
 // FYL2X: y times log2(x), to within a few units in the last place.
 Extended y_log2_x(Environment& env, Extended x, Extended y);
 // F2XM1: 2 to the power x, minus 1, for -1 <= x <= 1, to within a few units in the last place.
+// Outside that range it returns x itself, inexact, as this machine's x87 does.
 Extended exp2_minus_1(Environment& env, Extended x);
 
 // FCHS, FABS, FLD1: exact, no exceptions (the x87 clears C1).

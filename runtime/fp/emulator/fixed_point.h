@@ -51,15 +51,6 @@ inline i128 multiply_q127_signed(i128 a, i128 b) {
   return with_sign(multiply_high(magnitude_of(a), magnitude_of(b)) << 1, (a < 0) != (b < 0));
 }
 
-// (a × b) / 2^63: a 128-bit fixed-point value times a 64-bit one with 63 fraction bits.
-inline i128 multiply_q63(i128 a, std::int64_t b) {
-  const u128 ma = magnitude_of(a);
-  const std::uint64_t mb = static_cast<std::uint64_t>(b < 0 ? -b : b);
-  const u128 high = static_cast<u128>(high_half(ma)) * mb;
-  const u128 low = static_cast<u128>(low_half(ma)) * mb;
-  return with_sign((high << 1) + (low >> 63), (a < 0) != (b < 0));
-}
-
 // Normalises a nonzero magnitude so that bit 127 is set; returns the shift applied.
 inline int normalize(u128& v) {
   const std::uint64_t high = high_half(v);

@@ -41,8 +41,7 @@ constexpr i128 minus_log2_of(std::uint64_t k) {
 constexpr std::array<LogEntry, table_size> make_log_table() {
   std::array<LogEntry, table_size> table{};
   for (int i = 0; i < table_size; ++i) {
-    // The middle of entry i is (128 + i) / 128, halved from first_halved on; k rounds 2^10 /
-    // middle.
+    // Entry i is centred on (128 + i) / 128, halved from first_halved on; k = 2^10 / centre.
     const std::uint64_t numerator = i < first_halved ? 1024 * 128 : 1024 * 256;
     const std::uint64_t denominator = 128 + i;
     const std::uint64_t k = (2 * numerator + denominator) / (2 * denominator);
@@ -53,8 +52,8 @@ constexpr std::array<LogEntry, table_size> make_log_table() {
 
 constexpr std::array<LogEntry, table_size> log_table = make_log_table();
 
-// (-1)^(n+1) log2(e) / (n + 2) × 2^63, n = 0..7: P(r) with ln(1 + r) log2(e) = r log2(e) + r^2
-// P(r).
+// The series P(r) = log2(e) × (-1/2 + r/3 - r^2/4 + ... + r^7/9), so that
+// log2(1 + r) = r log2(e) + r^2 P(r): coefficient n is (-1)^(n+1) log2(e) / (n + 2) × 2^63.
 constexpr std::int64_t series(int n) {
   const auto magnitude = static_cast<std::int64_t>((log2e_scaled >> 64) / (n + 2));
   return n % 2 == 0 ? -magnitude : magnitude;

@@ -33,8 +33,7 @@ inline Extended scale_finite(Environment& env, Unpacked x, Unpacked n) {
   }
   if (cx == Class::zero || cx == Class::infinity) return x;
   const Unpacked un = cn == Class::zero ? Unpacked{} : unpack_finite(n);
-  return round_and_pack(env, is_negative(x), unpack_finite(x).exponent + truncated_scale(un),
-                        unpack_finite(x).significand, 0, 64);
+  return scale_finite(env, unpack_finite(x), un);
 }
 
 }  // namespace
