@@ -244,7 +244,9 @@ INSTANTIATE_TEST_SUITE_P(
                     UnaryCase{"round_to_integer", x87::round_to_integer, emu::round_to_integer,
                               exceptions},
                     UnaryCase{"store_single", x87::store_single, store_single_value, exceptions},
-                    UnaryCase{"examine", x87::examine, examine_value, exceptions | examine_codes}),
+                    UnaryCase{"examine", x87::examine, examine_value, exceptions | examine_codes},
+                    UnaryCase{"negate", x87::negate, emu::negate, exceptions},
+                    UnaryCase{"absolute", x87::absolute, emu::absolute, exceptions}),
     [](const testing::TestParamInfo<UnaryCase>& info) { return std::string(info.param.name); });
 
 TEST(LoadSingleDifferential, MatchesHardware) {

@@ -49,6 +49,8 @@ FP_X87_BINARY(compare_unordered, "fucom %%st(1)")
 FP_X87_UNARY(square_root, "fsqrt")
 FP_X87_UNARY(round_to_integer, "frndint")
 FP_X87_UNARY(examine, "fxam")
+FP_X87_UNARY(negate, "fchs")
+FP_X87_UNARY(absolute, "fabs")
 FP_X87_UNARY(exp2_minus_1, "f2xm1")
 #undef FP_X87_UNARY
 
