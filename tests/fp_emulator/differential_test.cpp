@@ -46,18 +46,19 @@ class OperandSource {
   std::uint64_t significand() {
     std::uint64_t s = bits() | kI;
     switch (bits() % 4) {
-      case 0:
+      case 0:  // random
         break;
-      case 1:
+      case 1:  // trailing zeros
         s &= ~std::uint64_t{0} << (bits() % 64);
-        break;  // trailing zeros
-      case 2:
+        break;
+      case 2:  // trailing ones
         s |= (std::uint64_t{1} << (bits() % 64)) - 1;
-        break;   // trailing ones
-      case 3: {  // a run ending just at or beyond a rounding point of 24, 53 or 64 bits
-        const int point = 64 - int{24 + 29 * static_cast<int>(bits() % 2)};
+        break;
+      case 3: {  // a run of zeros after a one just at, above or below the rounding point of 24 or
+                 // 53
+        const int point = bits() % 2 ? 40 : 11;  // bits dropped
         const int offset = static_cast<int>(bits() % 3) - 1;
-        s &= ~std::uint64_t{0} << (point + offset > 0 ? point + offset : 0);
+        s &= ~std::uint64_t{0} << (point + offset);
         s |= std::uint64_t{1} << (point - 1);
         break;
       }
@@ -150,7 +151,7 @@ Extended as_value(Environment& env, Extended a, Extended b) {
   return a;
 }
 
-// The x87 comparisons leave both operands in place; its result is the register pushed last.
+// Comparisons produce no value: both sides report operand a, so that only the codes are compared.
 x87::Outcome compare_hw(Extended a, Extended b, std::uint16_t cw) {
   x87::Outcome o = x87::compare(a, b, cw);
   o.value = a;
