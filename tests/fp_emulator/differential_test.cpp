@@ -44,7 +44,7 @@ class OperandSource {
   std::uint64_t bits() { return engine_(); }
 
   std::uint64_t significand() {
-    std::uint64_t s = bits() | kI;
+    std::uint64_t s = bits() | extended_integer_bit;
     switch (bits() % 4) {
       case 0:  // random
         break;
@@ -135,10 +135,10 @@ constexpr std::uint16_t comparison_codes = 0x4500;  // C3, C2, C0
 constexpr std::uint16_t examine_codes = 0x4700;     // C3, C2, C1, C0
 
 struct BinaryCase {
-  const char* name;
-  x87::Outcome (*hardware)(Extended, Extended, std::uint16_t);
-  Extended (*emulator)(Environment&, Extended, Extended);
-  std::uint16_t mask;
+  const char* name = "";
+  x87::Outcome (*hardware)(Extended, Extended, std::uint16_t) = nullptr;
+  Extended (*emulator)(Environment&, Extended, Extended) = nullptr;
+  std::uint16_t mask = 0;
 };
 
 void PrintTo(const BinaryCase& c, std::ostream* os) {
@@ -202,10 +202,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BinaryCase>& info) { return std::string(info.param.name); });
 
 struct UnaryCase {
-  const char* name;
-  x87::Outcome (*hardware)(Extended, std::uint16_t);
-  Extended (*emulator)(Environment&, Extended);
-  std::uint16_t mask;
+  const char* name = "";
+  x87::Outcome (*hardware)(Extended, std::uint16_t) = nullptr;
+  Extended (*emulator)(Environment&, Extended) = nullptr;
+  std::uint16_t mask = 0;
 };
 
 void PrintTo(const UnaryCase& c, std::ostream* os) {

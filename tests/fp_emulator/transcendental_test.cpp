@@ -67,7 +67,8 @@ Extended from_single(std::uint32_t bits) {
 Extended normal(std::mt19937_64& g, int low_exponent, int high_exponent, bool negative = false) {
   const int span = high_exponent - low_exponent + 1;
   const int e = low_exponent + static_cast<int>(g() % static_cast<std::uint64_t>(span));
-  return {g() | kI, static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (extended_bias + e))};
+  return {g() | extended_integer_bit,
+          static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (extended_bias + e))};
 }
 
 // The largest error of the emulator and of the x87 over a set of operands.
@@ -82,9 +83,9 @@ struct Errors {
 constexpr double bound = 1.0;
 
 struct LogRange {
-  const char* name;
-  Extended (*x)(std::mt19937_64&);
-  Extended (*y)(std::mt19937_64&);
+  const char* name = "";
+  Extended (*x)(std::mt19937_64&) = nullptr;
+  Extended (*y)(std::mt19937_64&) = nullptr;
 };
 
 const LogRange log_ranges[] = {
@@ -104,8 +105,10 @@ const LogRange log_ranges[] = {
      [](std::mt19937_64& g) {
        const int k = 1 + static_cast<int>(g() % 63);
        const std::uint64_t tail = g() >> k;
-       return g() % 2 ? Extended{kI | (tail >> 1) | (std::uint64_t{1} << (63 - k)), 0x3FFF}
-                      : Extended{~std::uint64_t{0} << (g() % 60), 0x3FFE};
+       return g() % 2
+                  ? Extended{extended_integer_bit | (tail >> 1) | (std::uint64_t{1} << (63 - k)),
+                             0x3FFF}
+                  : Extended{~std::uint64_t{0} << (g() % 60), 0x3FFE};
      },
      [](std::mt19937_64&) { return extended_one; }},
 };
@@ -133,8 +136,8 @@ TEST(YLog2X, AccurateAgainstMpfr) {
 }
 
 struct ExpRange {
-  const char* name;
-  Extended (*x)(std::mt19937_64&);
+  const char* name = "";
+  Extended (*x)(std::mt19937_64&) = nullptr;
 };
 
 const ExpRange exp_ranges[] = {
@@ -174,7 +177,7 @@ bool same_or_adjacent(Extended a, Extended b) {
   if (!finite_nonzero(a) || !finite_nonzero(b) || is_negative(a) != is_negative(b)) return false;
   // Magnitudes in order as integers: exponent field, then the significand's fraction bits.
   const auto key = [](Extended x) {
-    return (std::uint64_t{exponent_field(x)} << 63) + (x.significand & ~kI);
+    return (std::uint64_t{exponent_field(x)} << 63) + (x.significand & ~extended_integer_bit);
   };
   const std::uint64_t d = key(a) - key(b);
   return d == 1 || d == ~std::uint64_t{0};
