@@ -16,6 +16,7 @@ struct SystemDescription {
   bool data_segment_grows = true;  // DosReallocSeg to 64 KB succeeds
   int keyboard_busy_answers = 0;   // KbdCharIn / KbdSetStatus answer 447 this many times first
   std::uint16_t code_selector = 0x0047;
+  std::uint16_t stack_selector = 0x004F;
 };
 
 SystemDescription& system();

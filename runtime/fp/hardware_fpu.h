@@ -12,6 +12,9 @@ namespace rt::fp {
 struct HardwareFpu {
   using Value = long double;
 
+  // FLDCW that changes the masks and FNCLEX with flags set each cost about two raw passes here.
+  static constexpr bool cheap_control = false;
+
   static Value load(const float& single) {
     Value r;
     asm volatile("flds %1" : "=t"(r) : "m"(single));

@@ -28,9 +28,10 @@ typename Fpu::Value pow(typename Fpu::Value b, typename Fpu::Value y) {
 
   const std::uint16_t saved = Fpu::control_word();
   const auto working = static_cast<std::uint16_t>(((saved & 0xFF) | 0x38) | 0x1300);
-  // The working word differs from 0x1332 only in masking overflow. Loading a control word that
-  // changes the masks costs more than the whole power on some processors, so it is loaded only where
-  // a step could raise an exception that the saved word leaves unmasked; results are the same.
+  // Under 0x1332 the working word differs only in masking overflow. On the coprocessor, loading a
+  // control word that changes the masks costs more than the whole power, so there it is loaded only
+  // where a step could overflow (or where the saved word differs in more than that); results are
+  // the same. The emulator loads it always.
   bool working_loaded = false;
   auto use_working_word = [&] {
     if (!working_loaded) {
@@ -38,7 +39,7 @@ typename Fpu::Value pow(typename Fpu::Value b, typename Fpu::Value y) {
       working_loaded = true;
     }
   };
-  if ((saved & 0xFF30) != 0x1330) use_working_word();
+  if (Fpu::cheap_control || (saved & 0xFF30) != 0x1330) use_working_word();
   Condition condition = Condition::none;
 
   const std::uint16_t y_status = Fpu::examine(y);
@@ -140,10 +141,10 @@ typename Fpu::Value pow(typename Fpu::Value b, typename Fpu::Value y) {
     }
   }
 done:
-  // Flags that the saved word masks stay as they are (FNCLEX with flags set costs more than twice
-  // a whole pass on some processors); a flag it leaves unmasked would be delivered late, so it is
-  // cleared.
-  if (Fpu::status_word() & ~saved & 0x3F) Fpu::clear_exceptions();
+  // The flags raised meanwhile are cleared. On the coprocessor, FNCLEX with flags set costs more
+  // than twice a whole pass, so there only a flag that the saved word leaves unmasked (which would
+  // be delivered late) is cleared, and the masked ones stay, unseen.
+  if (Fpu::cheap_control || (Fpu::status_word() & ~saved & 0x3F)) Fpu::clear_exceptions();
   if (working_loaded) Fpu::set_control_word(saved);
   switch (condition) {
     case Condition::none:
