@@ -21,132 +21,152 @@ inline OperandClass operand_class(std::uint16_t status) {
 }
 inline bool examined_negative(std::uint16_t status) { return status & 0x0200; }
 
+namespace pow_steps {
+
+enum class Condition { none, domain, singularity, overflow };
+
 template <class Fpu>
-typename Fpu::Value pow(typename Fpu::Value b, typename Fpu::Value y) {
-  using Value = typename Fpu::Value;
-  enum class Condition { none, domain, singularity, overflow };
-
-  const std::uint16_t saved = Fpu::control_word();
-  const auto working = static_cast<std::uint16_t>(((saved & 0xFF) | 0x38) | 0x1300);
-  // Under 0x1332 the working word differs only in masking overflow. On the coprocessor, loading a
-  // control word that changes the masks costs more than the whole power, so there it is loaded only
-  // where a step could overflow (or where the saved word differs in more than that); results are
-  // the same. The emulator loads it always.
-  bool working_loaded = false;
-  auto use_working_word = [&] {
-    if (!working_loaded) {
-      Fpu::set_control_word(working);
-      working_loaded = true;
-    }
-  };
-  if (Fpu::cheap_control || (saved & 0xFF30) != 0x1330) use_working_word();
+struct Outcome {
+  typename Fpu::Value result{};
   Condition condition = Condition::none;
+};
 
-  const std::uint16_t y_status = Fpu::examine(y);
-  const std::uint16_t b_status = Fpu::examine(b);
+// The saved control word and the working word (the saved low byte with overflow, underflow and
+// precision masked; 64-bit precision, nearest, affine). Under 0x1332 the two differ only in the
+// overflow mask. On the coprocessor an FLDCW that changes the masks costs more than the whole
+// power, so there the working word is loaded only before a step that could overflow (or when the
+// saved word differs in more than that): the results are the same. The emulator loads it always.
+template <class Fpu>
+class ControlWords {
+ public:
+  [[gnu::always_inline]] ControlWords()
+      : saved_(Fpu::control_word()),
+        working_(static_cast<std::uint16_t>((saved_ & 0xFF) | 0x38 | 0x1300)) {
+    if (Fpu::cheap_control || (saved_ & 0xFF30) != 0x1330) use_working();
+  }
+  [[gnu::always_inline]] void use_working() {
+    if (!working_loaded_) {
+      Fpu::set_control_word(working_);
+      working_loaded_ = true;
+    }
+  }
+  std::uint16_t saved() const { return saved_; }
+
+  // Clears the flags raised meanwhile and loads the saved word again. On the coprocessor, FNCLEX
+  // with flags set costs more than twice a whole pass, so there only a flag that the saved word
+  // leaves unmasked (it would be delivered late) is cleared; the masked ones stay, unseen.
+  [[gnu::always_inline]] void restore() {
+    if (Fpu::cheap_control || (Fpu::status_word() & ~saved_ & 0x3F)) Fpu::clear_exceptions();
+    if (working_loaded_) Fpu::set_control_word(saved_);
+  }
+
+ private:
+  std::uint16_t saved_ = 0;
+  std::uint16_t working_ = 0;
+  bool working_loaded_ = false;
+};
+
+// Steps 5 to 9 for b > 0 and y finite and nonzero; `odd` negates the result.
+template <class Fpu>
+[[gnu::always_inline]] inline Outcome<Fpu> main_path(typename Fpu::Value b, typename Fpu::Value y,
+                                                     bool odd, ControlWords<Fpu>& words) {
+  using Value = typename Fpu::Value;
+  // Below 2^127 in magnitude, y × log2(b) cannot overflow.
+  static const float product_safe = 0x1p127f;
+  if (!Fpu::less(Fpu::absolute(y), Fpu::load(product_safe))) [[unlikely]] {
+    words.use_working();
+  }
+  const Value x = Fpu::y_log2_x(b, y);
+  // Below 16000 in magnitude, 2^x stays within the working format's normal range.
+  static const float scale_safe = 16000.0f;
+  if (!Fpu::less(Fpu::absolute(x), Fpu::load(scale_safe))) [[unlikely]] {
+    words.use_working();
+    static const float limit = 32767.5f;
+    if (!Fpu::less(Fpu::absolute(x), Fpu::load(limit))) {
+      if (Fpu::less(x, Fpu::zero())) return {Fpu::zero(), Condition::none};
+      return {Fpu::from_bits(0x8000000000000000ull, 0x7FFF), Condition::overflow};
+    }
+  }
+  const Value n = Fpu::round_to_integer(x);
+  const Value f = Fpu::subtract(x, n);
+  const bool f_negative = Fpu::less(f, Fpu::zero());
+  Value r = Fpu::add(Fpu::exp2_minus_1(Fpu::absolute(f)), Fpu::one());
+  if (f_negative) r = Fpu::divide(Fpu::one(), r);
+  if (!Fpu::equal(n, Fpu::zero())) r = Fpu::scale(r, n);
+  if (odd) r = Fpu::negate(r);
+  return {r, Condition::none};
+}
+
+// Every other cell of the case table, and the main path for a negative base.
+template <class Fpu>
+[[gnu::noinline]] Outcome<Fpu> other_cases(typename Fpu::Value b, typename Fpu::Value y,
+                                          std::uint16_t b_status, std::uint16_t y_status,
+                                          ControlWords<Fpu>& words) {
   const OperandClass y_class = operand_class(y_status);
   const OperandClass b_class = operand_class(b_status);
   const bool y_negative = examined_negative(y_status);
   const bool b_negative = examined_negative(b_status);
+  const auto indefinite = Fpu::from_bits(0xC000000000000000ull, 0xFFFF);
+  const auto infinity = Fpu::from_bits(0x8000000000000000ull, 0x7FFF);
 
-  auto indefinite = [] { return Fpu::from_bits(0xC000000000000000ull, 0xFFFF); };
-  auto infinity = [] { return Fpu::from_bits(0x8000000000000000ull, 0x7FFF); };
-
-  Value r;
-  if (b_class == OperandClass::finite && y_class == OperandClass::finite) [[likely]] {
-    bool odd = false;
-    if (b_negative) {
-      std::uint64_t significand;
-      std::uint16_t sign_exponent;
-      Fpu::bits(y, significand, sign_exponent);
-      const int e = (sign_exponent & 0x7FFF) - 16383;
-      const bool integer = e >= 0 && e <= 63 && (e == 63 || (significand << (e + 1)) == 0);
-      if (!integer) {
-        use_working_word();
-        r = indefinite();
-        condition = Condition::domain;
-        goto done;
-      }
-      odd = e == 63 ? (significand & 1) : ((significand >> (63 - e)) & 1);
-      b = Fpu::absolute(b);
-    }
-    {
-      // Below 2^127 in magnitude, y × log2(b) cannot overflow.
-      static const float product_safe = 0x1p127f;
-      if (!Fpu::less(Fpu::absolute(y), Fpu::load(product_safe))) use_working_word();
-      const Value x = Fpu::y_log2_x(b, y);
-      const Value magnitude = Fpu::absolute(x);
-      // Below 16000 in magnitude, 2^x stays within the working format's normal range.
-      static const float scale_safe = 16000.0f;
-      if (!Fpu::less(magnitude, Fpu::load(scale_safe))) {
-        use_working_word();
-        static const float limit = 32767.5f;
-        if (!Fpu::less(magnitude, Fpu::load(limit))) {
-          if (Fpu::less(x, Fpu::zero())) {
-            r = Fpu::zero();
-          } else {
-            r = infinity();
-            condition = Condition::overflow;
-          }
-          goto done;
-        }
-      }
-      const Value n = Fpu::round_to_integer(x);
-      const Value f = Fpu::subtract(x, n);
-      const bool f_negative = Fpu::less(f, Fpu::zero());
-      r = Fpu::add(Fpu::exp2_minus_1(Fpu::absolute(f)), Fpu::one());
-      if (f_negative) r = Fpu::divide(Fpu::one(), r);
-      if (!Fpu::equal(n, Fpu::zero())) r = Fpu::scale(r, n);
-      if (odd) r = Fpu::negate(r);
-    }
-  } else {
-    use_working_word();
-    const bool projective = !(saved & 0x1000);
-    const bool infinite_operand =
-        b_class == OperandClass::infinite || y_class == OperandClass::infinite;
-    if (b_class == OperandClass::not_a_number) {
-      r = y_class == OperandClass::not_a_number ? Fpu::add(b, y) : b;
-      condition = Condition::domain;
-    } else if (y_class == OperandClass::not_a_number) {
-      r = y;
-      condition = Condition::domain;
-    } else if (projective && infinite_operand) {
-      r = indefinite();
-      condition = Condition::domain;
-    } else if (y_class == OperandClass::zero) {
-      if (b_class == OperandClass::infinite) {
-        r = indefinite();
-        condition = Condition::domain;
-      } else {
-        r = Fpu::one();
-      }
-    } else if (b_class == OperandClass::zero) {
-      // y finite or infinite, nonzero
-      if (!y_negative) {
-        r = Fpu::zero();
-      } else {
-        r = infinity();
-        condition = Condition::singularity;
-      }
-    } else if (b_negative) {
-      // b = -inf with y finite or infinite, or b finite negative with y infinite
-      r = indefinite();
-      condition = Condition::domain;
-    } else if (!y_negative) {
-      // b = +inf, or b finite positive with y = +inf
-      r = infinity();
-      condition = Condition::overflow;
-    } else {
-      r = Fpu::zero();
-    }
+  if (b_class == OperandClass::finite && y_class == OperandClass::finite) {
+    // A negative base needs an integer exponent of magnitude below 2^64.
+    std::uint64_t significand = 0;
+    std::uint16_t sign_exponent = 0;
+    Fpu::bits(y, significand, sign_exponent);
+    const int e = (sign_exponent & 0x7FFF) - 16383;
+    const bool integer = e >= 0 && e <= 63 && (e == 63 || (significand << (e + 1)) == 0);
+    words.use_working();
+    if (!integer) return {indefinite, Condition::domain};
+    const bool odd = (significand >> (63 - e)) & 1;
+    return main_path<Fpu>(Fpu::absolute(b), y, odd, words);
   }
-done:
-  // The flags raised meanwhile are cleared. On the coprocessor, FNCLEX with flags set costs more
-  // than twice a whole pass, so there only a flag that the saved word leaves unmasked (which would
-  // be delivered late) is cleared, and the masked ones stay, unseen.
-  if (Fpu::cheap_control || (Fpu::status_word() & ~saved & 0x3F)) Fpu::clear_exceptions();
-  if (working_loaded) Fpu::set_control_word(saved);
-  switch (condition) {
+  words.use_working();
+  const bool projective = !(words.saved() & 0x1000);
+  const bool infinite_operand =
+      b_class == OperandClass::infinite || y_class == OperandClass::infinite;
+  if (b_class == OperandClass::not_a_number) {
+    return {y_class == OperandClass::not_a_number ? Fpu::add(b, y) : b, Condition::domain};
+  }
+  if (y_class == OperandClass::not_a_number) return {y, Condition::domain};
+  if (projective && infinite_operand) return {indefinite, Condition::domain};
+  if (y_class == OperandClass::zero) {
+    if (b_class == OperandClass::infinite) return {indefinite, Condition::domain};
+    return {Fpu::one(), Condition::none};
+  }
+  if (b_class == OperandClass::zero) {
+    // y finite or infinite, nonzero
+    if (!y_negative) return {Fpu::zero(), Condition::none};
+    return {infinity, Condition::singularity};
+  }
+  // b = -inf with y finite or infinite, or b finite negative with y infinite
+  if (b_negative) return {indefinite, Condition::domain};
+  // b = +inf, or b finite positive with y = +inf
+  if (!y_negative) return {infinity, Condition::overflow};
+  return {Fpu::zero(), Condition::none};
+}
+
+}  // namespace pow_steps
+
+// b^y. A domain, singularity or overflow condition becomes run-time error 5 or 6 unless the
+// caller's control word masks it; the control word is the caller's again on return. Inlined, so
+// that on the coprocessor both operands stay in its registers.
+template <class Fpu>
+[[gnu::always_inline]] inline typename Fpu::Value pow(typename Fpu::Value b,
+                                                      typename Fpu::Value y) {
+  using namespace pow_steps;
+  ControlWords<Fpu> words;
+  const std::uint16_t y_status = Fpu::examine(y);
+  const std::uint16_t b_status = Fpu::examine(b);
+  // Both normal and the base positive: FXAM's C3 C2 C1 C0 = 0 1 0 0.
+  constexpr std::uint16_t kClassAndSign = 0x4700, kPositiveNormal = 0x0400, kNormal = 0x0400;
+  const Outcome<Fpu> outcome =
+      (b_status & kClassAndSign) == kPositiveNormal && (y_status & 0x4500) == kNormal
+          ? main_path<Fpu>(b, y, false, words)
+          : other_cases<Fpu>(b, y, b_status, y_status, words);
+  words.restore();
+  const std::uint16_t saved = words.saved();
+  switch (outcome.condition) {
     case Condition::none:
       break;
     case Condition::domain:
@@ -159,7 +179,7 @@ done:
       if (!(saved & 0x08)) run_error(6);
       break;
   }
-  return r;
+  return outcome.result;
 }
 
 }  // namespace rt::fp
