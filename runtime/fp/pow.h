@@ -54,9 +54,14 @@ class ControlWords {
 
   // Clears the flags raised meanwhile and loads the saved word again. On the coprocessor, FNCLEX
   // with flags set costs more than twice a whole pass, so there only a flag that the saved word
-  // leaves unmasked (it would be delivered late) is cleared; the masked ones stay, unseen.
+  // leaves unmasked (it would be delivered late) is cleared, and the masked ones stay, unseen; such
+  // a flag can only have been raised under the working word.
   [[gnu::always_inline]] void restore() {
-    if (Fpu::cheap_control || (Fpu::status_word() & ~saved_ & 0x3F)) Fpu::clear_exceptions();
+    if (Fpu::cheap_control) {
+      Fpu::clear_exceptions();
+    } else if (working_loaded_ && (Fpu::status_word() & ~saved_ & 0x3F)) {
+      Fpu::clear_exceptions();
+    }
     if (working_loaded_) Fpu::set_control_word(saved_);
   }
 
@@ -76,7 +81,7 @@ template <class Fpu>
   if (!Fpu::less(Fpu::absolute(y), Fpu::load(product_safe))) [[unlikely]] {
     words.use_working();
   }
-  const Value x = Fpu::y_log2_x(b, y);
+  Value x = Fpu::y_log2_x(b, y);
   // Below 16000 in magnitude, 2^x stays within the working format's normal range.
   static const float scale_safe = 16000.0f;
   if (!Fpu::less(Fpu::absolute(x), Fpu::load(scale_safe))) [[unlikely]] {
@@ -87,8 +92,8 @@ template <class Fpu>
       return {Fpu::from_bits(0x8000000000000000ull, 0x7FFF), Condition::overflow};
     }
   }
-  const Value n = Fpu::round_to_integer(x);
-  const Value f = Fpu::subtract(x, n);
+  Value n = Fpu::round_to_integer(x);
+  Value f = Fpu::subtract(x, n);
   const bool f_negative = Fpu::less(f, Fpu::zero());
   Value r = Fpu::add(Fpu::exp2_minus_1(Fpu::absolute(f)), Fpu::one());
   if (f_negative) r = Fpu::divide(Fpu::one(), r);
