@@ -71,7 +71,17 @@ class ControlWords {
   bool working_loaded_ = false;
 };
 
-// Steps 5 to 9 for b > 0 and y finite and nonzero; `odd` negates the result.
+template <class Fpu>
+Outcome<Fpu> indefinite_domain() {
+  return {Fpu::from_bits(0xC000000000000000ull, 0xFFFF), Condition::domain};
+}
+template <class Fpu>
+typename Fpu::Value infinity() {
+  return Fpu::from_bits(0x8000000000000000ull, 0x7FFF);
+}
+
+// The main path for b > 0 and y finite and nonzero: x = y × log2(b) split into the nearest integer
+// n and f = x - n, then 2^f (through 2^|f| - 1) scaled by 2^n; `odd` negates the result.
 template <class Fpu>
 [[gnu::always_inline]] inline Outcome<Fpu> main_path(typename Fpu::Value b, typename Fpu::Value y,
                                                      bool odd, ControlWords<Fpu>& words) {
@@ -89,7 +99,7 @@ template <class Fpu>
     static const float limit = 32767.5f;
     if (!Fpu::less(Fpu::absolute(x), Fpu::load(limit))) {
       if (Fpu::less(x, Fpu::zero())) return {Fpu::zero(), Condition::none};
-      return {Fpu::from_bits(0x8000000000000000ull, 0x7FFF), Condition::overflow};
+      return {infinity<Fpu>(), Condition::overflow};
     }
   }
   Value n = Fpu::round_to_integer(x);
@@ -102,53 +112,102 @@ template <class Fpu>
   return {r, Condition::none};
 }
 
-// Every other cell of the case table, and the main path for a negative base.
+template <class Fpu>
+struct Operands {
+  typename Fpu::Value b{};
+  typename Fpu::Value y{};
+  bool b_negative = false;
+  bool y_negative = false;
+};
+
+template <class Fpu>
+using CellHandler = Outcome<Fpu> (*)(const Operands<Fpu>&, ControlWords<Fpu>&);
+
+// The cells with an infinite operand give indefinite under projective infinity.
+template <class Fpu>
+bool projective(const ControlWords<Fpu>& words) {
+  return !(words.saved() & 0x1000);
+}
+
+// The main path for any finite base: a negative one needs an integer exponent of magnitude below
+// 2^64, whose units bit gives the sign.
+template <class Fpu>
+Outcome<Fpu> finite_to_finite(const Operands<Fpu>& o, ControlWords<Fpu>& words) {
+  if (!o.b_negative) return main_path<Fpu>(o.b, o.y, false, words);
+  std::uint64_t significand = 0;
+  std::uint16_t sign_exponent = 0;
+  Fpu::bits(o.y, significand, sign_exponent);
+  const int e = (sign_exponent & 0x7FFF) - 16383;
+  const bool integer = e >= 0 && e <= 63 && (e == 63 || (significand << (e + 1)) == 0);
+  if (!integer) return indefinite_domain<Fpu>();
+  const bool odd = (significand >> (63 - e)) & 1;
+  return main_path<Fpu>(Fpu::absolute(o.b), o.y, odd, words);
+}
+template <class Fpu>
+Outcome<Fpu> one(const Operands<Fpu>&, ControlWords<Fpu>&) {
+  return {Fpu::one(), Condition::none};
+}
+template <class Fpu>
+Outcome<Fpu> exponent_nan(const Operands<Fpu>& o, ControlWords<Fpu>&) {
+  return {o.y, Condition::domain};
+}
+template <class Fpu>
+Outcome<Fpu> base_nan(const Operands<Fpu>& o, ControlWords<Fpu>&) {
+  return {o.b, Condition::domain};
+}
+template <class Fpu>
+Outcome<Fpu> both_nan(const Operands<Fpu>& o, ControlWords<Fpu>&) {
+  return {Fpu::add(o.b, o.y), Condition::domain};
+}
+// An infinite base, or an infinite exponent on a finite base (whatever its magnitude): a negative
+// base has no real power; otherwise y > 0 gives +inf (overflow) and y < 0 gives +0.
+template <class Fpu>
+Outcome<Fpu> infinite_operand(const Operands<Fpu>& o, ControlWords<Fpu>& words) {
+  if (projective(words) || o.b_negative) return indefinite_domain<Fpu>();
+  if (!o.y_negative) return {infinity<Fpu>(), Condition::overflow};
+  return {Fpu::zero(), Condition::none};
+}
+template <class Fpu>
+Outcome<Fpu> zero_to_finite(const Operands<Fpu>& o, ControlWords<Fpu>&) {
+  if (!o.y_negative) return {Fpu::zero(), Condition::none};
+  return {infinity<Fpu>(), Condition::singularity};
+}
+template <class Fpu>
+Outcome<Fpu> zero_to_infinity(const Operands<Fpu>& o, ControlWords<Fpu>& words) {
+  if (projective(words)) return indefinite_domain<Fpu>();
+  return zero_to_finite(o, words);
+}
+template <class Fpu>
+Outcome<Fpu> infinity_to_zero(const Operands<Fpu>&, ControlWords<Fpu>&) {
+  return indefinite_domain<Fpu>();
+}
+
+// The case table, indexed by the class number of the base times four plus that of the exponent
+// (finite, zero, not-a-number, infinite).
+template <class Fpu>
+struct CaseTable {
+  const char* name = nullptr;
+  CellHandler<Fpu> cells[16] = {};
+};
+
+template <class Fpu>
+inline constexpr CaseTable<Fpu> case_table{
+    "pow",
+    {finite_to_finite<Fpu>, one<Fpu>, exponent_nan<Fpu>, infinite_operand<Fpu>,
+     zero_to_finite<Fpu>, one<Fpu>, exponent_nan<Fpu>, zero_to_infinity<Fpu>,
+     base_nan<Fpu>, base_nan<Fpu>, both_nan<Fpu>, base_nan<Fpu>,
+     infinite_operand<Fpu>, infinity_to_zero<Fpu>, exponent_nan<Fpu>, infinite_operand<Fpu>}};
+
+// Every cell but the main path's usual one (both normal, the base positive), through the table.
 template <class Fpu>
 [[gnu::noinline]] Outcome<Fpu> other_cases(typename Fpu::Value b, typename Fpu::Value y,
                                           std::uint16_t b_status, std::uint16_t y_status,
                                           ControlWords<Fpu>& words) {
-  const OperandClass y_class = operand_class(y_status);
-  const OperandClass b_class = operand_class(b_status);
-  const bool y_negative = examined_negative(y_status);
-  const bool b_negative = examined_negative(b_status);
-  const auto indefinite = Fpu::from_bits(0xC000000000000000ull, 0xFFFF);
-  const auto infinity = Fpu::from_bits(0x8000000000000000ull, 0x7FFF);
-
-  if (b_class == OperandClass::finite && y_class == OperandClass::finite) {
-    // A negative base needs an integer exponent of magnitude below 2^64.
-    std::uint64_t significand = 0;
-    std::uint16_t sign_exponent = 0;
-    Fpu::bits(y, significand, sign_exponent);
-    const int e = (sign_exponent & 0x7FFF) - 16383;
-    const bool integer = e >= 0 && e <= 63 && (e == 63 || (significand << (e + 1)) == 0);
-    words.use_working();
-    if (!integer) return {indefinite, Condition::domain};
-    const bool odd = (significand >> (63 - e)) & 1;
-    return main_path<Fpu>(Fpu::absolute(b), y, odd, words);
-  }
   words.use_working();
-  const bool projective = !(words.saved() & 0x1000);
-  const bool infinite_operand =
-      b_class == OperandClass::infinite || y_class == OperandClass::infinite;
-  if (b_class == OperandClass::not_a_number) {
-    return {y_class == OperandClass::not_a_number ? Fpu::add(b, y) : b, Condition::domain};
-  }
-  if (y_class == OperandClass::not_a_number) return {y, Condition::domain};
-  if (projective && infinite_operand) return {indefinite, Condition::domain};
-  if (y_class == OperandClass::zero) {
-    if (b_class == OperandClass::infinite) return {indefinite, Condition::domain};
-    return {Fpu::one(), Condition::none};
-  }
-  if (b_class == OperandClass::zero) {
-    // y finite or infinite, nonzero
-    if (!y_negative) return {Fpu::zero(), Condition::none};
-    return {infinity, Condition::singularity};
-  }
-  // b = -inf with y finite or infinite, or b finite negative with y infinite
-  if (b_negative) return {indefinite, Condition::domain};
-  // b = +inf, or b finite positive with y = +inf
-  if (!y_negative) return {infinity, Condition::overflow};
-  return {Fpu::zero(), Condition::none};
+  const Operands<Fpu> operands{b, y, examined_negative(b_status), examined_negative(y_status)};
+  const int cell = static_cast<int>(operand_class(b_status)) * 4 +
+                   static_cast<int>(operand_class(y_status));
+  return case_table<Fpu>.cells[cell](operands, words);
 }
 
 }  // namespace pow_steps
