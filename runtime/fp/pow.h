@@ -210,24 +210,11 @@ template <class Fpu>
   return case_table<Fpu>.cells[cell](operands, words);
 }
 
-}  // namespace pow_steps
-
-// b^y. A domain, singularity or overflow condition becomes run-time error 5 or 6 unless the
-// caller's control word masks it; the control word is the caller's again on return. Inlined, so
-// that on the coprocessor both operands stay in its registers.
+// Restores the caller's control word; a recorded condition becomes a run-time error unless the
+// caller's word masks it.
 template <class Fpu>
-[[gnu::always_inline]] inline typename Fpu::Value pow(typename Fpu::Value b,
-                                                      typename Fpu::Value y) {
-  using namespace pow_steps;
-  ControlWords<Fpu> words;
-  const std::uint16_t y_status = Fpu::examine(y);
-  const std::uint16_t b_status = Fpu::examine(b);
-  // Both normal and the base positive: FXAM's C3 C2 C1 C0 = 0 1 0 0.
-  constexpr std::uint16_t kClassAndSign = 0x4700, kPositiveNormal = 0x0400, kNormal = 0x0400;
-  const Outcome<Fpu> outcome =
-      (b_status & kClassAndSign) == kPositiveNormal && (y_status & 0x4500) == kNormal
-          ? main_path<Fpu>(b, y, false, words)
-          : other_cases<Fpu>(b, y, b_status, y_status, words);
+[[gnu::always_inline]] inline typename Fpu::Value finish(const Outcome<Fpu>& outcome,
+                                                         ControlWords<Fpu>& words) {
   words.restore();
   const std::uint16_t saved = words.saved();
   switch (outcome.condition) {
@@ -244,6 +231,26 @@ template <class Fpu>
       break;
   }
   return outcome.result;
+}
+
+}  // namespace pow_steps
+
+// b^y. A domain, singularity or overflow condition becomes run-time error 5 or 6 unless the
+// caller's control word masks it; the control word is the caller's again on return. Inlined, so
+// that on the coprocessor both operands stay in its registers.
+template <class Fpu>
+[[gnu::always_inline]] inline typename Fpu::Value pow(typename Fpu::Value b,
+                                                      typename Fpu::Value y) {
+  using namespace pow_steps;
+  ControlWords<Fpu> words;
+  const std::uint16_t y_status = Fpu::examine(y);
+  const std::uint16_t b_status = Fpu::examine(b);
+  // Both normal and the base positive: FXAM's C3 C2 C1 C0 = 0 1 0 0.
+  constexpr std::uint16_t kClassAndSign = 0x4700, kPositiveNormal = 0x0400, kNormal = 0x0400;
+  if ((b_status & kClassAndSign) == kPositiveNormal && (y_status & 0x4500) == kNormal) [[likely]] {
+    return finish(main_path<Fpu>(b, y, false, words), words);
+  }
+  return finish(other_cases<Fpu>(b, y, b_status, y_status, words), words);
 }
 
 }  // namespace rt::fp
