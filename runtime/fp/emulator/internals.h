@@ -1,0 +1,222 @@
+// Shared helpers of the emulator: operand classes, unpacking, packing, wide integer arithmetic.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "runtime/fp/emulator/emulator.h"
+
+namespace fp::emu::detail {
+
+using u128 = unsigned __int128;
+using i128 = __int128;
+
+enum class Rounding { nearest = 0, down = 1, up = 2, toward_zero = 3 };
+
+inline Rounding rounding_of(const Environment& env) {
+  return static_cast<Rounding>((env.control >> 10) & 3);
+}
+// Significand bits kept by add, subtract, multiply, divide and square root. The reserved setting 1
+// behaves as 64 bits on the hardware.
+inline int precision_of(const Environment& env) {
+  const unsigned control = (env.control >> 8) & 3;
+  return control == 0 ? 24 : control == 2 ? 53 : 64;
+}
+
+// True for a normal number: exponent 1..0x7FFE with the integer bit set. The fast paths take these
+// only.
+inline bool is_normal(Extended x) {
+  return static_cast<std::uint16_t>((x.sign_exponent & 0x7FFF) - 1) < 0x7FFE &&
+         static_cast<std::int64_t>(x.significand) < 0;
+}
+
+enum class Class { zero, denormal, normal, infinity, quiet_nan, signalling_nan, unsupported };
+
+// Sorts an encoding as the 387 and later do: pseudo-denormals count as denormals, unnormals,
+// pseudo-infinities and pseudo-NaNs are unsupported.
+inline Class classify(Extended x) {
+  const std::uint16_t e = exponent_field(x);
+  const bool integer_bit = (x.significand & extended_integer_bit) != 0;
+  if (e == 0) return x.significand == 0 ? Class::zero : Class::denormal;
+  if (e == extended_max_exponent) {
+    if (!integer_bit) return Class::unsupported;
+    if ((x.significand << 1) == 0) return Class::infinity;
+    return (x.significand & extended_quiet_bit) ? Class::quiet_nan : Class::signalling_nan;
+  }
+  return integer_bit ? Class::normal : Class::unsupported;
+}
+
+inline bool is_nan(Class c) {
+  return c == Class::quiet_nan || c == Class::signalling_nan;
+}
+
+// A finite nonzero value as sign, biased exponent and significand with the integer bit set. The
+// exponent of a normalised denormal is below 1.
+struct Unpacked {
+  bool sign = false;
+  std::int32_t exponent = 0;
+  std::uint64_t significand = 0;
+};
+
+inline Unpacked unpack_normal(Extended x) {
+  return {is_negative(x), exponent_field(x), x.significand};
+}
+
+// For normals, denormals and pseudo-denormals (exponent field 0 stands for exponent 1).
+inline Unpacked unpack_finite(Extended x) {
+  const std::int32_t e = exponent_field(x);
+  if (e != 0) return unpack_normal(x);
+  const int shift = std::countl_zero(x.significand);
+  return {is_negative(x), 1 - shift, x.significand << shift};
+}
+
+inline Extended pack(bool sign, std::uint32_t exponent_field, std::uint64_t significand) {
+  return {significand, static_cast<std::uint16_t>((sign ? extended_sign_bit : 0) | exponent_field)};
+}
+inline Extended zero_of(bool sign) {
+  return pack(sign, 0, 0);
+}
+inline Extended infinity_of(bool sign) {
+  return pack(sign, extended_max_exponent, extended_integer_bit);
+}
+
+// Shifts right, ORing every bit shifted out into the lowest bit ("jamming") so rounding still sees
+// it.
+inline u128 shift_right_jam(u128 v, std::int32_t count) {
+  if (count <= 0) return v;
+  if (count >= 128) return v != 0;
+  return (v >> count) | ((v << (128 - count)) != 0);
+}
+inline std::uint64_t shift_right_jam(std::uint64_t v, std::int32_t count) {
+  if (count <= 0) return v;
+  if (count >= 64) return v != 0;
+  return (v >> count) | ((v << (64 - count)) != 0);
+}
+
+constexpr std::uint64_t high_half(u128 v) {
+  return static_cast<std::uint64_t>(v >> 64);
+}
+constexpr std::uint64_t low_half(u128 v) {
+  return static_cast<std::uint64_t>(v);
+}
+constexpr u128 make_u128(std::uint64_t high, std::uint64_t low) {
+  return (static_cast<u128>(high) << 64) | low;
+}
+
+inline u128 magnitude_of(i128 v) {
+  return static_cast<u128>(v < 0 ? -v : v);
+}
+inline i128 with_sign(u128 magnitude, bool negative) {
+  const i128 v = static_cast<i128>(magnitude);
+  return negative ? -v : v;
+}
+
+// (high:low) / divisor with high < divisor, by the processor's 128-by-64 division.
+struct QuotientRemainder {
+  std::uint64_t quotient = 0;
+  std::uint64_t remainder = 0;
+};
+inline QuotientRemainder divide_128_by_64(std::uint64_t high, std::uint64_t low,
+                                          std::uint64_t divisor) {
+  QuotientRemainder r;
+  asm("divq %[d]" : "=a"(r.quotient), "=d"(r.remainder) : [d] "r"(divisor), "a"(low), "d"(high));
+  return r;
+}
+
+// A destination of rounding: significand bits kept and the range of biased exponents (in the
+// working format's bias) of its normal numbers. Below the range a result is denormalised with the
+// rounding point fixed, as the x87 does, so under reduced precision a denormal keeps fewer bits.
+// Six bytes, so that it travels in one register.
+struct Format {
+  std::int16_t precision = 64;
+  std::int16_t min_exponent = 1;
+  std::int16_t max_exponent = 0x7FFE;
+};
+inline constexpr Format working_format(int precision) {
+  return {static_cast<std::int16_t>(precision), 1, 0x7FFE};
+}
+inline constexpr Format single_format{24, extended_bias - 126, extended_bias + 127};
+
+// A rounded value: the kept bits at the top of the significand. A denormal of the format has the
+// integer bit clear and min_exponent; a zero has a zero significand; infinity is max_exponent + 1.
+struct Rounded {
+  bool sign = false;
+  std::int32_t exponent = 0;
+  std::uint64_t significand = 0;
+};
+
+// The rounding routine: rounds sign × (significand + extra / 2^64) × 2^(exponent - bias - 63) into
+// `format` under the rounding control, raising PE, UE and OE as the x87 does with them masked and
+// setting C1 when the magnitude was rounded up (clearing it otherwise). `significand` has its
+// integer bit set unless the value is zero; the exponent may lie anywhere. The inline part takes
+// in-range results; the rest (carries out of the top, denormals, overflow) is out of line.
+Rounded round_general(Environment& env, bool sign, std::int32_t exponent, std::uint64_t significand,
+                      std::uint64_t extra, Format format);
+
+// Whether an inexact result rounds its magnitude up under a directed rounding control.
+inline bool directed_rounds_up(Rounding rounding, bool sign) {
+  return rounding == Rounding::up ? !sign : rounding == Rounding::down && sign;
+}
+
+[[gnu::always_inline]] inline Rounded round_to_format(Environment& env, bool sign,
+                                                      std::int32_t exponent,
+                                                      std::uint64_t significand,
+                                                      std::uint64_t extra, Format format) {
+  if (exponent >= format.min_exponent && exponent <= format.max_exponent) [[likely]] {
+    // Branch-free: whether a result rounds up is data, not control flow. The first dropped bit,
+    // whether anything lies below it, and the kept bits; 64-bit precision drops only `extra`.
+    const int dropped = 64 - format.precision;
+    std::uint64_t kept = significand;
+    std::uint64_t first = extra >> 63;
+    std::uint64_t below = (extra << 1) != 0;
+    if (dropped != 0) {
+      const std::uint64_t mask = (std::uint64_t{1} << dropped) - 1;
+      const std::uint64_t rest = significand & mask;
+      kept = significand >> dropped;
+      first = (rest >> (dropped - 1)) & 1;
+      below = ((rest & (mask >> 1)) | extra) != 0;
+    }
+    const std::uint64_t inexact = first | below;
+    std::uint64_t up = 0;
+    const Rounding rounding = rounding_of(env);
+    if (rounding == Rounding::nearest) [[likely]] {
+      up = first & (below | (kept & 1));
+    } else {
+      up = inexact & directed_rounds_up(rounding, sign);
+    }
+    if (((kept + up) >> (format.precision - 1)) == 1) [[likely]] {  // no carry out of the top
+      env.status =
+          static_cast<std::uint16_t>((env.status & ~flag::c1) | (inexact << 5) | (up << 9));
+      return {sign, exponent, (kept + up) << dropped};
+    }
+  }
+  return round_general(env, sign, exponent, significand, extra, format);
+}
+
+inline Extended pack(Rounded r) {
+  return pack(r.sign, (r.significand >> 63) != 0 ? static_cast<std::uint32_t>(r.exponent) : 0,
+              r.significand);
+}
+
+// Rounding into the working format under a precision of 24, 53 or 64 bits.
+inline Extended round_and_pack(Environment& env, bool sign, std::int32_t exponent,
+                               std::uint64_t significand, std::uint64_t extra, int precision) {
+  return pack(round_to_format(env, sign, exponent, significand, extra, working_format(precision)));
+}
+
+// The special-operand rules, in one place (nan_rules.cpp).
+
+// Result of an operation with one or two NaN operands (b may be a non-NaN): the x87's choice,
+// quieted, with IE for a signalling NaN.
+Extended propagate_nan(Environment& env, Extended a, Extended b);
+Extended propagate_nan(Environment& env, Extended a);
+// The masked response to an invalid operation: IE and the indefinite.
+Extended invalid_result(Environment& env);
+// First checks of an arithmetic operation's operands: an unsupported encoding gives the indefinite
+// (IE), a NaN its propagated NaN; both return true with `result` set. Otherwise DE is raised for a
+// denormal operand and false returned.
+bool screen_operands(Environment& env, Class ca, Class cb, Extended a, Extended b,
+                     Extended& result);
+bool screen_operand(Environment& env, Class c, Extended x, Extended& result);
+
+}  // namespace fp::emu::detail
