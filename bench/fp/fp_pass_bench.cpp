@@ -103,6 +103,19 @@ void BM_DriverPassCoprocessor(benchmark::State& state) {
 }
 BENCHMARK(BM_DriverPassCoprocessor);
 
+// The same pass with pow as exact as the emulator's: the working word loaded and the flags cleared
+// on every call. The difference is what pow's economy on the coprocessor saves.
+struct CoprocessorWithExactPow : rt::fp::HardwareFpu {
+  static constexpr bool cheap_control = true;
+};
+
+void BM_DriverPassCoprocessorExactPow(benchmark::State& state) {
+  const ProgramControlWord program_word;
+  counts = 0.0f;
+  for (auto _ : state) driver::counting_pass<CoprocessorWithExactPow>(counts, work_value);
+}
+BENCHMARK(BM_DriverPassCoprocessorExactPow);
+
 void BM_DriverPassEmulator(benchmark::State& state) {
   rt::fp::fp_reset();  // the emulator's control word 0x1332, flags clear
   counts = 0.0f;
