@@ -86,21 +86,29 @@ template <class Fpu>
 [[gnu::always_inline]] inline Outcome<Fpu> main_path(typename Fpu::Value b, typename Fpu::Value y,
                                                      bool odd, ControlWords<Fpu>& words) {
   using Value = typename Fpu::Value;
-  // Below 2^127 in magnitude, y × log2(b) cannot overflow.
-  static const float product_safe = 0x1p127f;
-  if (!Fpu::less(Fpu::absolute(y), Fpu::load(product_safe))) [[unlikely]] {
-    words.use_working();
+  // On the coprocessor the working word waits for a step that could overflow (ControlWords): below
+  // 2^127 in magnitude, y × log2(b) cannot; below 16000, 2^x stays within the normal range.
+  if constexpr (!Fpu::cheap_control) {
+    static const float product_safe = 0x1p127f;
+    if (!Fpu::less(Fpu::absolute(y), Fpu::load(product_safe))) [[unlikely]] {
+      words.use_working();
+    }
   }
   Value x = Fpu::y_log2_x(b, y);
-  // Below 16000 in magnitude, 2^x stays within the working format's normal range.
-  static const float scale_safe = 16000.0f;
-  if (!Fpu::less(Fpu::absolute(x), Fpu::load(scale_safe))) [[unlikely]] {
-    words.use_working();
-    static const float limit = 32767.5f;
-    if (!Fpu::less(Fpu::absolute(x), Fpu::load(limit))) {
-      if (Fpu::less(x, Fpu::zero())) return {Fpu::zero(), Condition::none};
-      return {infinity<Fpu>(), Condition::overflow};
+  bool beyond_limit = false;
+  static const float limit = 32767.5f;
+  if constexpr (!Fpu::cheap_control) {
+    static const float scale_safe = 16000.0f;
+    if (!Fpu::less(Fpu::absolute(x), Fpu::load(scale_safe))) [[unlikely]] {
+      words.use_working();
+      beyond_limit = !Fpu::less(Fpu::absolute(x), Fpu::load(limit));
     }
+  } else {
+    beyond_limit = !Fpu::less(Fpu::absolute(x), Fpu::load(limit));
+  }
+  if (beyond_limit) [[unlikely]] {
+    if (Fpu::less(x, Fpu::zero())) return {Fpu::zero(), Condition::none};
+    return {infinity<Fpu>(), Condition::overflow};
   }
   Value n = Fpu::round_to_integer(x);
   Value f = Fpu::subtract(x, n);
