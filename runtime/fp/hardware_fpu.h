@@ -114,9 +114,10 @@ struct HardwareFpu {
   }
   // The same for a value still needed: compared in place on top, b dropped after.
   static bool less(Value& a, Value b) {
-    bool below;
-    asm volatile("fcomi %%st(1), %%st" : "=@ccb"(below), "+t"(a) : "u"(b));
-    return below;
+    bool below;  // also set when unordered, with parity
+    bool parity;
+    asm volatile("fcomi %%st(1), %%st" : "=@ccb"(below), "=@ccp"(parity), "+t"(a) : "u"(b));
+    return below && !parity;
   }
   static bool equal(Value& a, Value b) {
     bool zero_flag;

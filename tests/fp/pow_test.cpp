@@ -161,6 +161,30 @@ TYPED_TEST(PowTest, FollowsTheCaseTableAndTheMainPath) {
   }
 }
 
+// The comparisons pow relies on, in both operand forms (a value kept and a value dropped); an
+// unordered pair compares false. All exceptions masked, so that the NaN raises nothing.
+TYPED_TEST(PowTest, ComparisonsAreFalseWhenUnordered) {
+  using Fpu = TypeParam;
+  Fpu::set_control_word(0x037F);
+  auto value = [](const Operand& o) {
+    return Fpu::from_bits(o.bits.significand, o.bits.sign_exponent);
+  };
+  auto kept = value(1.0L);
+  auto nan = value(kQuietNan1);
+  EXPECT_TRUE(Fpu::less(kept, value(2.0L)));
+  EXPECT_FALSE(Fpu::less(kept, value(1.0L)));
+  EXPECT_TRUE(Fpu::equal(kept, value(1.0L)));
+  EXPECT_TRUE(Fpu::less(value(1.0L), value(2.0L)));
+  EXPECT_FALSE(Fpu::less(value(2.0L), value(1.0L)));
+  EXPECT_FALSE(Fpu::less(nan, value(2.0L)));
+  EXPECT_FALSE(Fpu::equal(nan, value(2.0L)));
+  EXPECT_FALSE(Fpu::less(value(1.0L), value(kQuietNan1)));
+  EXPECT_FALSE(Fpu::equal(value(1.0L), value(kQuietNan1)));
+  Fpu::clear_exceptions();
+  Fpu::set_control_word(0x037F);
+  rt::fp::fp_reset();
+}
+
 TEST(ErrorNumbers, ElevenEntriesIndexedByCode) {
   const std::uint16_t expected[] = {6, 5, 11, 6, 6, 5, 5, 5, 6, 5, 5};
   for (std::uint8_t code = 0x81; code <= 0x8B; ++code) {
