@@ -1,11 +1,10 @@
 #include "driver/test_driver.h"
 
-#include <bit>
-
+#include "driver/counting_pass.h"
 #include "runtime/console_operations.h"
+#include "runtime/fp/emulated_fpu.h"
 #include "runtime/fp/fp_support.h"
 #include "runtime/fp/hardware_fpu.h"
-#include "runtime/fp/pow.h"
 
 // The driver's code lives in its own section, so that the run time can tell a fault address in the
 // main module from one in the run time.
@@ -25,8 +24,6 @@ rt::String reply;
 
 // Constants.
 const float zero = 0.0f;
-const float one = 1.0f;
-const float hundredth = std::bit_cast<float>(0x3C23D70Au);
 const rt::String report_label("Counts,Seconds,Counts/Sec: ");
 const rt::String decision_prompt(
     "Press <Esc> to quit-any other key to restart (Counts,time reset to 0)");
@@ -42,12 +39,7 @@ template <class Fpu>
     Fpu::store(counts, Fpu::load(zero));
     start_seconds = rt::clock_seconds();
     do {
-      Fpu::store(counts, Fpu::add(Fpu::load(counts), Fpu::load(one)));
-      const auto exponent = Fpu::load(hundredth);
-      const auto base = Fpu::load(counts);
-      const auto power = rt::fp::pow<Fpu>(base, exponent);
-      Fpu::store(work_value, Fpu::multiply(power, Fpu::square_root(Fpu::load(counts))));
-      Fpu::wait();
+      counting_pass<Fpu>(counts, work_value);
     } while (rt::string_equal(rt::key_poll(), rt::empty_string));
     stop_seconds = rt::clock_seconds();
     rt::print_text(rt::empty_string, LineMode::end_line);
@@ -76,10 +68,15 @@ template <class Fpu>
 }
 
 [[noreturn]] DRIVER_CODE void run_on_coprocessor() { run<rt::fp::HardwareFpu>(); }
+[[noreturn]] DRIVER_CODE void run_on_emulator() { run<rt::fp::EmulatedFpu>(); }
 
 }  // namespace
 
-DRIVER_CODE void test_main() { run_on_coprocessor(); }
+// The path was fixed by fp_init; choosing it here, once, leaves each pass without a dispatch.
+DRIVER_CODE void test_main() {
+  if (rt::fp::coprocessor_in_use()) run_on_coprocessor();
+  run_on_emulator();
+}
 
 void zero_module_variables() {
   counts = 0.0f;

@@ -17,7 +17,10 @@ std::array<std::uint32_t, 256> vector_table{};
 std::uint8_t pic_mask = 0;
 
 host::FaultAction on_fpu_fault(const host::FpuFault& fault) {
-  if (nmi_handler == nullptr) return host::FaultAction::resume;
+  // Without the coprocessor's error-summary bit the interrupt is not its error: it goes to what the
+  // vector held before, which here is the BIOS's return.
+  constexpr std::uint16_t kErrorSummary = 0x0080;
+  if (nmi_handler == nullptr || !(fault.status & kErrorSummary)) return host::FaultAction::resume;
   const CoprocessorError error{fault.status, fault.control, fault.opcode, fault.address};
   return nmi_handler(error) == NmiAction::divert ? host::FaultAction::divert
                                                  : host::FaultAction::resume;

@@ -8,6 +8,9 @@ namespace os2 {
 namespace {
 SystemDescription the_system;
 SystemState the_state;
+// The one code alias the stand-in hands out, and whether it is held.
+constexpr std::uint16_t kAliasSelector = 0x005F;
+bool alias_held = false;
 }
 
 SystemDescription& system() { return the_system; }
@@ -15,6 +18,7 @@ SystemState& state() { return the_state; }
 
 void power_on() {
   the_state = SystemState{};
+  alias_held = false;
   host::settings.enhanced_keyboard = the_system.enhanced_keyboard;
   host::start();
   if (the_system.coprocessor_from_host) the_system.coprocessor = host::cpu_has_coprocessor();
@@ -88,6 +92,19 @@ std::uint16_t DosBeep(std::uint16_t frequency, std::uint16_t duration) {
 std::uint16_t DosDevConfig(void* information, std::uint16_t item, std::uint16_t /*reserved*/) {
   if (item != 3) return 87;  // invalid parameter: only the coprocessor item is answered
   *static_cast<std::uint8_t*>(information) = the_system.coprocessor ? 1 : 0;
+  return NO_ERROR;
+}
+
+std::uint16_t DosCreateCSAlias(std::uint16_t /*data_selector*/, std::uint16_t* code_selector) {
+  if (alias_held) return ERROR_NOT_ENOUGH_MEMORY;
+  alias_held = true;
+  *code_selector = kAliasSelector;
+  return NO_ERROR;
+}
+
+std::uint16_t DosFreeSeg(std::uint16_t selector) {
+  if (selector != kAliasSelector || !alias_held) return ERROR_ACCESS_DENIED;
+  alias_held = false;
   return NO_ERROR;
 }
 

@@ -45,6 +45,10 @@ std::uint16_t DosBeep(std::uint16_t frequency, std::uint16_t duration);
 // Item 3: whether a coprocessor is installed (one byte).
 std::uint16_t DosDevConfig(void* information, std::uint16_t item, std::uint16_t reserved);
 std::uint16_t DosGetVersion(std::uint16_t* version);
+// An executable alias of a data segment, and freeing it (or any segment) again.
+constexpr std::uint16_t ERROR_ACCESS_DENIED = 5;
+std::uint16_t DosCreateCSAlias(std::uint16_t data_selector, std::uint16_t* code_selector);
+std::uint16_t DosFreeSeg(std::uint16_t selector);
 std::uint16_t DosGetMachineMode(std::uint8_t* mode);
 
 // Changes the size of a segment; 0 means 65,536 bytes.

@@ -22,6 +22,7 @@ struct SystemDescription {
   std::uint16_t local_info_selector = 0x00EF;
   bool hard_error_popups = true;  // DosError's setting, 1 at boot
   std::uint16_t code_selector = 0x0047;
+  std::uint16_t stack_selector = 0x004F;
 };
 
 SystemDescription& system();

@@ -20,6 +20,10 @@ using CoprocessorErrorHandler = FaultAction (*)(const FpuFault&);
 namespace rt::platform {
 
 bool coprocessor_present();
+// What the build sets up before the path is chosen, and takes down at fp_terminate (ZANDRY: the code
+// alias of the stack segment).
+void fp_platform_init();
+void fp_platform_terminate();
 // KOLVEX records a coprocessor error and delivers it at the next standalone wait; ZANDRY at once.
 bool fpu_errors_wait_for_standalone_wait();
 // The handler runs in signal context; `divert_to` is where a diverted program continues.

@@ -2,13 +2,19 @@
 
 #include <string_view>
 
-#include "runtime/platform.h"
+#include "runtime/fp/emulated_fpu.h"
 #include "runtime/fp/fp_platform.h"
+#include "runtime/platform.h"
 #include "runtime/termination.h"
+
+// The linker brackets the driver's code section with these symbols.
+extern "C" const char __start_driver_code[];
+extern "C" const char __stop_driver_code[];
 
 namespace rt::fp {
 
 std::atomic<std::uint8_t> pending_code{0};
+emu::Environment emulator_environment;
 
 namespace {
 
@@ -28,6 +34,23 @@ constexpr std::uint16_t kInvalid = 0x01, kDenormal = 0x02, kZeroDivide = 0x04, k
 
 bool is_square_root(std::uint16_t opcode) { return opcode == 0x1FA; }
 
+bool in_main_module(std::uintptr_t address) {
+  return address >= reinterpret_cast<std::uintptr_t>(__start_driver_code) &&
+         address < reinterpret_cast<std::uintptr_t>(__stop_driver_code);
+}
+
+// Picks one code by priority among the flags to report.
+std::uint8_t pick_code(std::uint16_t flags, bool square_root) {
+  if (flags == 0) return 0;
+  if ((flags & kInvalid) && square_root) return square_root_of_negative;
+  if (flags & kInvalid) return invalid_operation;
+  if (flags & kZeroDivide) return zero_divide;
+  if (flags & kOverflow) return overflow;
+  if (flags & kUnderflow) return underflow;
+  if (flags & kPrecision) return precision;
+  return other_condition;
+}
+
 // FLD m32 (D9 /0), FLD m64 (DD /0) and FLD st(i) (D9 C0+i).
 bool is_load(std::uint16_t opcode) {
   const std::uint16_t first = opcode >> 8;
@@ -38,7 +61,9 @@ bool is_load(std::uint16_t opcode) {
   return first == 1 && (modrm & 0xF8) == 0xC0;
 }
 
+// Where a coprocessor error diverts the program: the stack below is not a chain of calls.
 [[noreturn]] void divert_to_handler() {
+  run_state.in_trap = true;
   raise_exception(fault_code.load(), fault_address_value.load());
 }
 
@@ -71,14 +96,12 @@ std::uint8_t code_for_fault(std::uint16_t status, std::uint16_t control, std::ui
     return (status & kC1) ? stack_full : stack_empty;
   }
   if ((flags & kInvalid) && is_load(opcode)) flags &= ~kInvalid;
-  if (flags == 0) return 0;
-  if ((flags & kInvalid) && is_square_root(opcode)) return square_root_of_negative;
-  if (flags & kInvalid) return invalid_operation;
-  if (flags & kZeroDivide) return zero_divide;
-  if (flags & kOverflow) return overflow;
-  if (flags & kUnderflow) return underflow;
-  if (flags & kPrecision) return precision;
-  return other_condition;
+  return pick_code(flags, is_square_root(opcode));
+}
+
+std::uint8_t code_for_flags(std::uint16_t status, std::uint16_t control, bool square_root) {
+  const auto flags = static_cast<std::uint16_t>(status & 0x3F & ~(control & 0x3F) & ~kDenormal);
+  return pick_code(flags, square_root);
 }
 
 std::uint16_t error_number_for(std::uint8_t code) {
@@ -89,11 +112,15 @@ std::uint16_t error_number_for(std::uint8_t code) {
 }
 
 bool fp_init(const std::vector<std::string>& environment) {
+  platform::fp_platform_init();
   constexpr std::string_view kName = "NO87=";
   bool forced_emulation = false;
-  for (const std::string& entry : environment) {
-    if (entry.compare(0, kName.size(), kName) != 0) continue;
-    std::string_view value = std::string_view(entry).substr(kName.size());
+  for (const std::string& text : environment) {
+    // An entry ends at its NUL; an empty entry ends the block.
+    const std::string_view entry = std::string_view(text).substr(0, text.find('\0'));
+    if (entry.empty()) break;
+    if (entry.substr(0, kName.size()) != kName) continue;
+    std::string_view value = entry.substr(kName.size());
     while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
     if (!value.empty()) write_no87_echo(value);
     forced_emulation = true;
@@ -113,6 +140,8 @@ void fp_set_error_handler(ErrorHandler handler) { state.handler = handler; }
 
 void fp_reset() {
   pending_code.store(0);
+  emulator_environment = emu::Environment{};
+  emulator_environment.control = run_time_control_word;
   if (state.coprocessor) {
     const std::uint16_t control = run_time_control_word;
     asm volatile("fninit\n\tfldcw %0" : : "m"(control));
@@ -125,6 +154,7 @@ void fp_terminate() {
     asm volatile("fninit");
     platform::remove_fpu_error_handler();
   }
+  platform::fp_platform_terminate();
   state = SupportState{};
 }
 
@@ -137,6 +167,15 @@ void fp_error_handler(std::uint8_t code, std::uintptr_t fault_address) {
 void raise_exception(std::uint8_t code, std::uintptr_t fault_address) {
   if (state.handler != nullptr) state.handler(code, fault_address);
   fp_error_handler(code, fault_address);
+}
+
+void report_emulated_exception(std::uint16_t status, bool square_root) {
+  // The faulting operation is inlined into its caller, so the return address is just after it; an
+  // operation outside the main module (none of the test's) leaves the place to the stack walk.
+  const auto address = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
+  std::uint8_t code = code_for_flags(status, emulator_environment.control, square_root);
+  if (code == 0) code = other_condition;
+  raise_exception(code, in_main_module(address) ? address : 0);
 }
 
 __attribute__((noinline)) void deliver_pending_code() {

@@ -29,8 +29,8 @@ enum ExceptionCode : std::uint8_t {
 
 using ErrorHandler = void (*)(std::uint8_t code, std::uintptr_t fault_address);
 
-// Reads NO87 from the environment (echoing its value), else asks the platform; installs the chosen
-// path. Returns whether the coprocessor is in use.
+// Reads NO87 from the environment block's entries (echoing its value; an empty entry ends the block),
+// else asks the platform; installs the chosen path. Returns whether the coprocessor is in use.
 bool fp_init(const std::vector<std::string>& environment);
 void fp_set_error_handler(ErrorHandler handler);
 // Empty evaluation stack, clear flags (the coprocessor re-initialised when in use), control word 0x1332.
@@ -47,6 +47,8 @@ bool coprocessor_in_use();
 // The code to report for the x87 state at a fault, or 0 when nothing is to be reported: picks by the
 // priority order among the flags the control word leaves unmasked.
 std::uint8_t code_for_fault(std::uint16_t status, std::uint16_t control, std::uint16_t opcode);
+// The same choice for the emulator, which has no stack faults and drops no load's invalid operation.
+std::uint8_t code_for_flags(std::uint16_t status, std::uint16_t control, bool square_root);
 
 // A code recorded by the coprocessor's error handler, delivered at the next standalone wait (KOLVEX).
 // The fault address reported is the wait's place in the caller.

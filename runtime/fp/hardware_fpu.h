@@ -12,6 +12,9 @@ namespace rt::fp {
 struct HardwareFpu {
   using Value = long double;
 
+  // FLDCW that changes the masks and FNCLEX with flags set each cost about two raw passes here.
+  static constexpr bool cheap_control = false;
+
   static Value load(const float& single) {
     Value r;
     asm volatile("flds %1" : "=t"(r) : "m"(single));
@@ -30,12 +33,13 @@ struct HardwareFpu {
     asm volatile("faddp" : "=t"(r) : "0"(b), "u"(a) : "st(1)");
     return r;
   }
-  // a - b: with a in st(1) and b in st(0), "fsubrp" in AT&T spelling leaves st(1) - st(0).
-  static Value subtract(Value a, Value b) {
-    Value r;
-    asm volatile("fsubrp" : "=t"(r) : "0"(b), "u"(a) : "st(1)");
-    return r;
+  // a - b, in place of a, with b left where it was (it is often still needed, and taken by
+  // reference so that it is not copied).
+  static Value subtract(Value a, Value& b) {
+    asm volatile("fsub %%st(1), %%st" : "+t"(a), "+u"(b));
+    return a;
   }
+  static Value subtract(Value a, Value&& b) { return subtract(a, b); }
   static Value multiply(Value a, Value b) {
     Value r;
     asm volatile("fmulp" : "=t"(r) : "0"(b), "u"(a) : "st(1)");
@@ -79,10 +83,11 @@ struct HardwareFpu {
     asm volatile("fscale" : "=t"(r) : "0"(x), "u"(n));
     return r;
   }
-  // The x87 status word after FXAM: C3 C2 C0 give the class, C1 the sign.
-  static std::uint16_t examine(Value x) {
+  // The x87 status word after FXAM: C3 C2 C0 give the class, C1 the sign. Taken in place, so that
+  // the value is brought to the top rather than copied there.
+  static std::uint16_t examine(Value& x) {
     std::uint16_t status;
-    asm volatile("fxam\n\tfnstsw %0" : "=a"(status) : "t"(x));
+    asm volatile("fxam\n\tfnstsw %0" : "=a"(status), "+t"(x));
     return status;
   }
   // The status word after FCOM of a with b: C3 C2 C0 = 000 for a > b, 001 for a < b, 100 equal.
@@ -91,16 +96,33 @@ struct HardwareFpu {
     asm volatile("fcom %%st(1)\n\tfnstsw %0" : "=a"(status) : "t"(a), "u"(b));
     return status;
   }
-  // a < b and a == b by FCOMI, which sets the processor's flags directly (unordered: false).
-  static bool less(Value a, Value b) {
-    bool below;
-    asm volatile("fcomi %%st(1), %%st" : "=@ccb"(below) : "t"(a), "u"(b));
-    return below;
+  // a < b and a == b by FCOMIP, which sets the processor's flags directly (unordered: false). b,
+  // usually a constant loaded for the purpose, is on top and popped; a stays.
+  static bool less(Value&& a, Value b) {
+    bool above;  // b above a
+    asm volatile("fcomip %%st(1), %%st" : "=@cca"(above) : "t"(b), "u"(a) : "st");
+    return above;
   }
-  static bool equal(Value a, Value b) {
+  static bool equal(Value&& a, Value b) {
     bool zero_flag;
     bool parity;
-    asm volatile("fcomi %%st(1), %%st" : "=@ccz"(zero_flag), "=@ccp"(parity) : "t"(a), "u"(b));
+    asm volatile("fcomip %%st(1), %%st"
+                 : "=@ccz"(zero_flag), "=@ccp"(parity)
+                 : "t"(b), "u"(a)
+                 : "st");
+    return zero_flag && !parity;
+  }
+  // The same for a value still needed: compared in place on top, b dropped after.
+  static bool less(Value& a, Value b) {
+    bool below;  // also set when unordered, with parity
+    bool parity;
+    asm volatile("fcomi %%st(1), %%st" : "=@ccb"(below), "=@ccp"(parity), "+t"(a) : "u"(b));
+    return below && !parity;
+  }
+  static bool equal(Value& a, Value b) {
+    bool zero_flag;
+    bool parity;
+    asm volatile("fcomi %%st(1), %%st" : "=@ccz"(zero_flag), "=@ccp"(parity), "+t"(a) : "u"(b));
     return zero_flag && !parity;
   }
   static Value zero() {

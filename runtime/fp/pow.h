@@ -21,131 +21,211 @@ inline OperandClass operand_class(std::uint16_t status) {
 }
 inline bool examined_negative(std::uint16_t status) { return status & 0x0200; }
 
+namespace pow_steps {
+
+enum class Condition { none, domain, singularity, overflow };
+
 template <class Fpu>
-typename Fpu::Value pow(typename Fpu::Value b, typename Fpu::Value y) {
-  using Value = typename Fpu::Value;
-  enum class Condition { none, domain, singularity, overflow };
-
-  const std::uint16_t saved = Fpu::control_word();
-  const auto working = static_cast<std::uint16_t>(((saved & 0xFF) | 0x38) | 0x1300);
-  // The working word differs from 0x1332 only in masking overflow. Loading a control word that
-  // changes the masks costs more than the whole power on some processors, so it is loaded only where
-  // a step could raise an exception that the saved word leaves unmasked; results are the same.
-  bool working_loaded = false;
-  auto use_working_word = [&] {
-    if (!working_loaded) {
-      Fpu::set_control_word(working);
-      working_loaded = true;
-    }
-  };
-  if ((saved & 0xFF30) != 0x1330) use_working_word();
+struct Outcome {
+  typename Fpu::Value result{};
   Condition condition = Condition::none;
+};
 
-  const std::uint16_t y_status = Fpu::examine(y);
-  const std::uint16_t b_status = Fpu::examine(b);
-  const OperandClass y_class = operand_class(y_status);
-  const OperandClass b_class = operand_class(b_status);
-  const bool y_negative = examined_negative(y_status);
-  const bool b_negative = examined_negative(b_status);
-
-  auto indefinite = [] { return Fpu::from_bits(0xC000000000000000ull, 0xFFFF); };
-  auto infinity = [] { return Fpu::from_bits(0x8000000000000000ull, 0x7FFF); };
-
-  Value r;
-  if (b_class == OperandClass::finite && y_class == OperandClass::finite) [[likely]] {
-    bool odd = false;
-    if (b_negative) {
-      std::uint64_t significand;
-      std::uint16_t sign_exponent;
-      Fpu::bits(y, significand, sign_exponent);
-      const int e = (sign_exponent & 0x7FFF) - 16383;
-      const bool integer = e >= 0 && e <= 63 && (e == 63 || (significand << (e + 1)) == 0);
-      if (!integer) {
-        use_working_word();
-        r = indefinite();
-        condition = Condition::domain;
-        goto done;
-      }
-      odd = e == 63 ? (significand & 1) : ((significand >> (63 - e)) & 1);
-      b = Fpu::absolute(b);
-    }
-    {
-      // Below 2^127 in magnitude, y × log2(b) cannot overflow.
-      static const float product_safe = 0x1p127f;
-      if (!Fpu::less(Fpu::absolute(y), Fpu::load(product_safe))) use_working_word();
-      const Value x = Fpu::y_log2_x(b, y);
-      const Value magnitude = Fpu::absolute(x);
-      // Below 16000 in magnitude, 2^x stays within the working format's normal range.
-      static const float scale_safe = 16000.0f;
-      if (!Fpu::less(magnitude, Fpu::load(scale_safe))) {
-        use_working_word();
-        static const float limit = 32767.5f;
-        if (!Fpu::less(magnitude, Fpu::load(limit))) {
-          if (Fpu::less(x, Fpu::zero())) {
-            r = Fpu::zero();
-          } else {
-            r = infinity();
-            condition = Condition::overflow;
-          }
-          goto done;
-        }
-      }
-      const Value n = Fpu::round_to_integer(x);
-      const Value f = Fpu::subtract(x, n);
-      const bool f_negative = Fpu::less(f, Fpu::zero());
-      r = Fpu::add(Fpu::exp2_minus_1(Fpu::absolute(f)), Fpu::one());
-      if (f_negative) r = Fpu::divide(Fpu::one(), r);
-      if (!Fpu::equal(n, Fpu::zero())) r = Fpu::scale(r, n);
-      if (odd) r = Fpu::negate(r);
-    }
-  } else {
-    use_working_word();
-    const bool projective = !(saved & 0x1000);
-    const bool infinite_operand =
-        b_class == OperandClass::infinite || y_class == OperandClass::infinite;
-    if (b_class == OperandClass::not_a_number) {
-      r = y_class == OperandClass::not_a_number ? Fpu::add(b, y) : b;
-      condition = Condition::domain;
-    } else if (y_class == OperandClass::not_a_number) {
-      r = y;
-      condition = Condition::domain;
-    } else if (projective && infinite_operand) {
-      r = indefinite();
-      condition = Condition::domain;
-    } else if (y_class == OperandClass::zero) {
-      if (b_class == OperandClass::infinite) {
-        r = indefinite();
-        condition = Condition::domain;
-      } else {
-        r = Fpu::one();
-      }
-    } else if (b_class == OperandClass::zero) {
-      // y finite or infinite, nonzero
-      if (!y_negative) {
-        r = Fpu::zero();
-      } else {
-        r = infinity();
-        condition = Condition::singularity;
-      }
-    } else if (b_negative) {
-      // b = -inf with y finite or infinite, or b finite negative with y infinite
-      r = indefinite();
-      condition = Condition::domain;
-    } else if (!y_negative) {
-      // b = +inf, or b finite positive with y = +inf
-      r = infinity();
-      condition = Condition::overflow;
-    } else {
-      r = Fpu::zero();
+// The saved control word and the working word (the saved low byte with overflow, underflow and
+// precision masked; 64-bit precision, nearest, affine). Under 0x1332 the two differ only in the
+// overflow mask. On the coprocessor an FLDCW that changes the masks costs more than the whole
+// power, so there the working word is loaded only before a step that could overflow (or when the
+// saved word differs in more than that): the results are the same. The emulator loads it always.
+template <class Fpu>
+class ControlWords {
+ public:
+  [[gnu::always_inline]] ControlWords()
+      : saved_(Fpu::control_word()),
+        working_(static_cast<std::uint16_t>((saved_ & 0xFF) | 0x38 | 0x1300)) {
+    if (Fpu::cheap_control || (saved_ & 0xFF30) != 0x1330) use_working();
+  }
+  [[gnu::always_inline]] void use_working() {
+    if (!working_loaded_) {
+      Fpu::set_control_word(working_);
+      working_loaded_ = true;
     }
   }
-done:
-  // Flags that the saved word masks stay as they are (FNCLEX with flags set costs more than twice
-  // a whole pass on some processors); a flag it leaves unmasked would be delivered late, so it is
-  // cleared.
-  if (Fpu::status_word() & ~saved & 0x3F) Fpu::clear_exceptions();
-  if (working_loaded) Fpu::set_control_word(saved);
-  switch (condition) {
+  std::uint16_t saved() const { return saved_; }
+
+  // Clears the flags raised meanwhile and loads the saved word again. On the coprocessor, FNCLEX
+  // with flags set costs more than twice a whole pass, so there only a flag that the saved word
+  // leaves unmasked (it would be delivered late) is cleared, and the masked ones stay, unseen; such
+  // a flag can only have been raised under the working word.
+  [[gnu::always_inline]] void restore() {
+    if (Fpu::cheap_control) {
+      Fpu::clear_exceptions();
+    } else if (working_loaded_ && (Fpu::status_word() & ~saved_ & 0x3F)) {
+      Fpu::clear_exceptions();
+    }
+    if (working_loaded_) Fpu::set_control_word(saved_);
+  }
+
+ private:
+  std::uint16_t saved_ = 0;
+  std::uint16_t working_ = 0;
+  bool working_loaded_ = false;
+};
+
+template <class Fpu>
+Outcome<Fpu> indefinite_domain() {
+  return {Fpu::from_bits(0xC000000000000000ull, 0xFFFF), Condition::domain};
+}
+template <class Fpu>
+typename Fpu::Value infinity() {
+  return Fpu::from_bits(0x8000000000000000ull, 0x7FFF);
+}
+
+// The main path for b > 0 and y finite and nonzero: x = y × log2(b) split into the nearest integer
+// n and f = x - n, then 2^f (through 2^|f| - 1) scaled by 2^n; `odd` negates the result.
+template <class Fpu>
+[[gnu::always_inline]] inline Outcome<Fpu> main_path(typename Fpu::Value b, typename Fpu::Value y,
+                                                     bool odd, ControlWords<Fpu>& words) {
+  using Value = typename Fpu::Value;
+  // On the coprocessor the working word waits for a step that could overflow (ControlWords): below
+  // 2^127 in magnitude, y × log2(b) cannot; below 16000, 2^x stays within the normal range.
+  if constexpr (!Fpu::cheap_control) {
+    static const float product_safe = 0x1p127f;
+    if (!Fpu::less(Fpu::absolute(y), Fpu::load(product_safe))) [[unlikely]] {
+      words.use_working();
+    }
+  }
+  Value x = Fpu::y_log2_x(b, y);
+  bool beyond_limit = false;
+  static const float limit = 32767.5f;
+  if constexpr (!Fpu::cheap_control) {
+    static const float scale_safe = 16000.0f;
+    if (!Fpu::less(Fpu::absolute(x), Fpu::load(scale_safe))) [[unlikely]] {
+      words.use_working();
+      beyond_limit = !Fpu::less(Fpu::absolute(x), Fpu::load(limit));
+    }
+  } else {
+    beyond_limit = !Fpu::less(Fpu::absolute(x), Fpu::load(limit));
+  }
+  if (beyond_limit) [[unlikely]] {
+    if (Fpu::less(x, Fpu::zero())) return {Fpu::zero(), Condition::none};
+    return {infinity<Fpu>(), Condition::overflow};
+  }
+  Value n = Fpu::round_to_integer(x);
+  Value f = Fpu::subtract(x, n);
+  const bool f_negative = Fpu::less(f, Fpu::zero());
+  Value r = Fpu::add(Fpu::exp2_minus_1(Fpu::absolute(f)), Fpu::one());
+  if (f_negative) r = Fpu::divide(Fpu::one(), r);
+  if (!Fpu::equal(n, Fpu::zero())) r = Fpu::scale(r, n);
+  if (odd) r = Fpu::negate(r);
+  return {r, Condition::none};
+}
+
+template <class Fpu>
+struct Operands {
+  typename Fpu::Value b{};
+  typename Fpu::Value y{};
+  bool b_negative = false;
+  bool y_negative = false;
+};
+
+template <class Fpu>
+using CellHandler = Outcome<Fpu> (*)(const Operands<Fpu>&, ControlWords<Fpu>&);
+
+// The cells with an infinite operand give indefinite under projective infinity.
+template <class Fpu>
+bool projective(const ControlWords<Fpu>& words) {
+  return !(words.saved() & 0x1000);
+}
+
+// The main path for any finite base: a negative one needs an integer exponent of magnitude below
+// 2^64, whose units bit gives the sign.
+template <class Fpu>
+Outcome<Fpu> finite_to_finite(const Operands<Fpu>& o, ControlWords<Fpu>& words) {
+  if (!o.b_negative) return main_path<Fpu>(o.b, o.y, false, words);
+  std::uint64_t significand = 0;
+  std::uint16_t sign_exponent = 0;
+  Fpu::bits(o.y, significand, sign_exponent);
+  const int e = (sign_exponent & 0x7FFF) - 16383;
+  const bool integer = e >= 0 && e <= 63 && (e == 63 || (significand << (e + 1)) == 0);
+  if (!integer) return indefinite_domain<Fpu>();
+  const bool odd = (significand >> (63 - e)) & 1;
+  return main_path<Fpu>(Fpu::absolute(o.b), o.y, odd, words);
+}
+template <class Fpu>
+Outcome<Fpu> one(const Operands<Fpu>&, ControlWords<Fpu>&) {
+  return {Fpu::one(), Condition::none};
+}
+template <class Fpu>
+Outcome<Fpu> exponent_nan(const Operands<Fpu>& o, ControlWords<Fpu>&) {
+  return {o.y, Condition::domain};
+}
+template <class Fpu>
+Outcome<Fpu> base_nan(const Operands<Fpu>& o, ControlWords<Fpu>&) {
+  return {o.b, Condition::domain};
+}
+template <class Fpu>
+Outcome<Fpu> both_nan(const Operands<Fpu>& o, ControlWords<Fpu>&) {
+  return {Fpu::add(o.b, o.y), Condition::domain};
+}
+// An infinite base, or an infinite exponent on a finite base (whatever its magnitude): a negative
+// base has no real power; otherwise y > 0 gives +inf (overflow) and y < 0 gives +0.
+template <class Fpu>
+Outcome<Fpu> infinite_operand(const Operands<Fpu>& o, ControlWords<Fpu>& words) {
+  if (projective(words) || o.b_negative) return indefinite_domain<Fpu>();
+  if (!o.y_negative) return {infinity<Fpu>(), Condition::overflow};
+  return {Fpu::zero(), Condition::none};
+}
+template <class Fpu>
+Outcome<Fpu> zero_to_finite(const Operands<Fpu>& o, ControlWords<Fpu>&) {
+  if (!o.y_negative) return {Fpu::zero(), Condition::none};
+  return {infinity<Fpu>(), Condition::singularity};
+}
+template <class Fpu>
+Outcome<Fpu> zero_to_infinity(const Operands<Fpu>& o, ControlWords<Fpu>& words) {
+  if (projective(words)) return indefinite_domain<Fpu>();
+  return zero_to_finite(o, words);
+}
+template <class Fpu>
+Outcome<Fpu> infinity_to_zero(const Operands<Fpu>&, ControlWords<Fpu>&) {
+  return indefinite_domain<Fpu>();
+}
+
+// The case table, indexed by the class number of the base times four plus that of the exponent
+// (finite, zero, not-a-number, infinite).
+template <class Fpu>
+struct CaseTable {
+  const char* name = nullptr;
+  CellHandler<Fpu> cells[16] = {};
+};
+
+template <class Fpu>
+inline constexpr CaseTable<Fpu> case_table{
+    "pow",
+    {finite_to_finite<Fpu>, one<Fpu>, exponent_nan<Fpu>, infinite_operand<Fpu>,
+     zero_to_finite<Fpu>, one<Fpu>, exponent_nan<Fpu>, zero_to_infinity<Fpu>,
+     base_nan<Fpu>, base_nan<Fpu>, both_nan<Fpu>, base_nan<Fpu>,
+     infinite_operand<Fpu>, infinity_to_zero<Fpu>, exponent_nan<Fpu>, infinite_operand<Fpu>}};
+
+// Every cell but the main path's usual one (both normal, the base positive), through the table.
+template <class Fpu>
+[[gnu::noinline]] Outcome<Fpu> other_cases(typename Fpu::Value b, typename Fpu::Value y,
+                                          std::uint16_t b_status, std::uint16_t y_status,
+                                          ControlWords<Fpu>& words) {
+  words.use_working();
+  const Operands<Fpu> operands{b, y, examined_negative(b_status), examined_negative(y_status)};
+  const int cell = static_cast<int>(operand_class(b_status)) * 4 +
+                   static_cast<int>(operand_class(y_status));
+  return case_table<Fpu>.cells[cell](operands, words);
+}
+
+// Restores the caller's control word; a recorded condition becomes a run-time error unless the
+// caller's word masks it.
+template <class Fpu>
+[[gnu::always_inline]] inline typename Fpu::Value finish(const Outcome<Fpu>& outcome,
+                                                         ControlWords<Fpu>& words) {
+  words.restore();
+  const std::uint16_t saved = words.saved();
+  switch (outcome.condition) {
     case Condition::none:
       break;
     case Condition::domain:
@@ -158,7 +238,27 @@ done:
       if (!(saved & 0x08)) run_error(6);
       break;
   }
-  return r;
+  return outcome.result;
+}
+
+}  // namespace pow_steps
+
+// b^y. A domain, singularity or overflow condition becomes run-time error 5 or 6 unless the
+// caller's control word masks it; the control word is the caller's again on return. Inlined, so
+// that on the coprocessor both operands stay in its registers.
+template <class Fpu>
+[[gnu::always_inline]] inline typename Fpu::Value pow(typename Fpu::Value b,
+                                                      typename Fpu::Value y) {
+  using namespace pow_steps;
+  ControlWords<Fpu> words;
+  const std::uint16_t y_status = Fpu::examine(y);
+  const std::uint16_t b_status = Fpu::examine(b);
+  // Both normal and the base positive: FXAM's C3 C2 C1 C0 = 0 1 0 0.
+  constexpr std::uint16_t kClassAndSign = 0x4700, kPositiveNormal = 0x0400, kNormal = 0x0400;
+  if ((b_status & kClassAndSign) == kPositiveNormal && (y_status & 0x4500) == kNormal) [[likely]] {
+    return finish(main_path<Fpu>(b, y, false, words), words);
+  }
+  return finish(other_cases<Fpu>(b, y, b_status, y_status, words), words);
 }
 
 }  // namespace rt::fp

@@ -3,6 +3,7 @@
 #include "runtime/fp/fp_platform.h"
 
 #include "platform/os2/doscalls.h"
+#include "platform/os2/machine.h"
 
 namespace rt::platform {
 
@@ -16,6 +17,7 @@ bool fpu_errors_wait_for_standalone_wait() { return false; }
 
 namespace {
 fp::CoprocessorErrorHandler installed_handler = nullptr;
+std::uint16_t code_alias = 0;
 
 os2::ExceptionAction on_coprocessor_error(const os2::ExceptionContext& context) {
   const fp::FpuFault fault{context.status, context.control, context.opcode, context.address};
@@ -23,6 +25,17 @@ os2::ExceptionAction on_coprocessor_error(const os2::ExceptionContext& context) 
                                                               : os2::ExceptionAction::resume;
 }
 }  // namespace
+
+// The alias's result is not looked at: without it nothing is repeated, and the run goes on.
+void fp_platform_init() {
+  code_alias = 0;
+  os2::DosCreateCSAlias(os2::system().stack_selector, &code_alias);
+}
+
+void fp_platform_terminate() {
+  if (code_alias != 0) os2::DosFreeSeg(code_alias);
+  code_alias = 0;
+}
 
 void install_fpu_error_handler(fp::CoprocessorErrorHandler handler, void (*divert_to)()) {
   installed_handler = handler;

@@ -1,0 +1,14 @@
+#include "platform/os2/machine.h"
+#include "tests/fp/program.h"
+
+namespace fp_test {
+
+void set_machine_coprocessor(bool present) {
+  os2::system().coprocessor_from_host = false;
+  os2::system().coprocessor = present;
+}
+void use_host_coprocessor_answer() { os2::system().coprocessor_from_host = true; }
+const bool errors_wait_for_standalone_wait = false;
+const char* const module_name = "ZANDRY  ";
+
+}  // namespace fp_test
