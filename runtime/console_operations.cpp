@@ -30,14 +30,6 @@ void print_number(float value, LineMode mode) {
   print_item({item, length}, mode);
 }
 
-bool string_equal(const String& a, const String& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
 String char_string(unsigned code) {
   if (code > 255) run_error(5);
   return String{static_cast<std::uint8_t>(code)};

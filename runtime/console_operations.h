@@ -25,7 +25,14 @@ const String& key_poll();
 // Seconds since midnight of the time of day, in hundredths.
 float clock_seconds();
 
-bool string_equal(const String& a, const String& b);
+// Inline: the counting loop compares every poll's result with the empty string.
+inline bool string_equal(const String& a, const String& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
 String char_string(unsigned code);
 
 // The run time's empty string constant.

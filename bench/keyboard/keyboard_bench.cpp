@@ -2,11 +2,9 @@
 // without it, in one build over the fake host (no start-up: an empty buffer and the default flags).
 #include <benchmark/benchmark.h>
 
-#include <bit>
-
+#include "driver/counting_pass.h"
 #include "runtime/console_operations.h"
 #include "runtime/fp/hardware_fpu.h"
-#include "runtime/fp/pow.h"
 
 namespace {
 
@@ -22,18 +20,23 @@ BENCHMARK(BM_KeyPollNoKey);
 
 float counts = 0.0f;
 volatile float work_value = 0.0f;
-const float one = 1.0f;
-const float hundredth = std::bit_cast<float>(0x3C23D70Au);
 
-// One pass of the counting loop's work, as the driver writes it.
-inline void pass() {
-  Fpu::store(counts, Fpu::add(Fpu::load(counts), Fpu::load(one)));
-  const auto power = rt::fp::pow<Fpu>(Fpu::load(counts), Fpu::load(hundredth));
-  Fpu::store(work_value, Fpu::multiply(power, Fpu::square_root(Fpu::load(counts))));
-  Fpu::wait();
-}
+// The pass runs under the run time's control word, as in the program.
+class RunTimeControlWord {
+ public:
+  RunTimeControlWord() : saved_(Fpu::control_word()) {
+    Fpu::set_control_word(rt::fp::run_time_control_word);
+  }
+  ~RunTimeControlWord() { Fpu::set_control_word(saved_); }
+
+ private:
+  std::uint16_t saved_;
+};
+
+inline void pass() { driver::counting_pass<Fpu>(counts, work_value); }
 
 void BM_PassWithoutPoll(benchmark::State& state) {
+  const RunTimeControlWord control_word;
   counts = 0.0f;
   for (auto _ : state) pass();
   state.counters["passes/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
@@ -42,6 +45,7 @@ void BM_PassWithoutPoll(benchmark::State& state) {
 BENCHMARK(BM_PassWithoutPoll);
 
 void BM_PassWithPoll(benchmark::State& state) {
+  const RunTimeControlWord control_word;
   counts = 0.0f;
   for (auto _ : state) {
     pass();
