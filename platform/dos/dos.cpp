@@ -62,7 +62,7 @@ std::uint8_t get_break_state() { return machine().break_checking; }
 void set_break_state(std::uint8_t state) { machine().break_checking = state ? 1 : 0; }
 
 std::uint8_t flush_and_read_key() {
-  host::key_ring.clear();
+  host::discard_typed_ahead();
   refresh_display();
   return static_cast<std::uint8_t>(keyboard_read(false));
 }

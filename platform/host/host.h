@@ -67,6 +67,10 @@ const std::vector<std::string>& environment();
 
 void sleep_milliseconds(unsigned milliseconds);
 
+// Discards every key typed ahead: those in key_ring, and those the keyboard source has not yet
+// delivered (unread terminal input, a lone Esc still waiting to be told from a sequence).
+void discard_typed_ahead();
+
 // Blocks until a keystroke is in key_ring, flushing the screen first.
 void wait_for_key();
 

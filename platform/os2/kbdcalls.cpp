@@ -29,7 +29,7 @@ std::uint16_t KbdCharIn(KeyData* key, std::uint16_t wait, std::uint16_t /*handle
 }
 
 std::uint16_t KbdFlushBuffer(std::uint16_t /*handle*/) {
-  host::key_ring.clear();
+  host::discard_typed_ahead();
   return NO_ERROR;
 }
 

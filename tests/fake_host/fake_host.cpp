@@ -176,6 +176,8 @@ void sleep_milliseconds(unsigned milliseconds) {
   fake::refill();
 }
 
+void discard_typed_ahead() { key_ring.clear(); }
+
 void wait_for_key() {
   fake::refill();
   if (key_ring.empty() && !fake::state.later.empty()) {

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 #include "platform/host/host.h"
@@ -14,6 +15,10 @@ namespace {
 // How long a lone ESC or an unfinished sequence waits for the rest before it is taken as it stands.
 // Terminals send a key's sequence in one write, so a gap this long means the user pressed Esc.
 constexpr int kEscapeWaitMs = 50;
+
+// Counts the discards of typed-ahead keys, so that keys decoded from bytes read before one are
+// dropped rather than delivered after it.
+std::atomic<unsigned> discards{0};
 
 void deliver(std::vector<Keystroke>& keys) {
   for (const Keystroke& key : keys) key_ring.push(key);  // a full buffer drops the key
@@ -33,15 +38,18 @@ bool readable_within(int fd, int ms) {
 void read_loop(int fd, KeyboardDecoder decoder) {
   std::vector<Keystroke> keys;
   std::uint8_t buffer[256];
+  unsigned held_since = discards.load();
   for (;;) {
     if (decoder.has_pending() && !readable_within(fd, kEscapeWaitMs)) {
       decoder.flush_pending(keys);
+      if (discards.load() != held_since) keys.clear();  // typed before a discard
       deliver(keys);
       continue;
     }
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // the terminal is gone
+    held_since = discards.load();
     decoder.feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)), keys);
     deliver(keys);
   }
@@ -50,6 +58,8 @@ void read_loop(int fd, KeyboardDecoder decoder) {
 }
 
 }  // namespace
+
+void discard_held_keys() { discards.fetch_add(1); }
 
 void start_keyboard_reader(int fd, KeyboardDecoder decoder, std::vector<Keystroke> typed_ahead) {
   deliver(typed_ahead);

@@ -12,4 +12,7 @@ namespace host::posix {
 // start-up queries) enter the buffer first, and `decoder` goes on from where that read left it.
 void start_keyboard_reader(int fd, KeyboardDecoder decoder, std::vector<Keystroke> typed_ahead);
 
+// Keys the reader holds or reads from now on that were typed before this call are dropped.
+void discard_held_keys();
+
 }  // namespace host::posix

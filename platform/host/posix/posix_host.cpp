@@ -142,6 +142,12 @@ void sleep_milliseconds(unsigned milliseconds) {
   }
 }
 
+void discard_typed_ahead() {
+  posix::discard_held_keys();
+  if (state.terminal.fd >= 0) tcflush(state.terminal.fd, TCIFLUSH);
+  key_ring.clear();
+}
+
 void wait_for_key() {
   flush_screen();
   key_ring.wait_nonempty();
