@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 #include <string>
 
@@ -88,6 +89,36 @@ TEST_P(Session, AnyOtherKeyRestarts) {
       << terminal.screen_text();
   terminal.send("\x1b");
   EXPECT_EQ(terminal.wait_exit(5s), 0);
+}
+
+// From a script in a terminal, with both standard handles redirected: one byte of input starts one
+// run, its end ends the program quietly, and the terminal is neither written nor switched to raw mode.
+TEST_P(Session, RedirectedBothWaysLeavesTheTerminalAlone) {
+  const Program& program = GetParam();
+  const std::string base = ::testing::TempDir() + "/e2e_session_" + std::string(program.banner, 6);
+  const std::string input = base + "_input";
+  const std::string output = base + "_output";
+  {
+    std::FILE* f = std::fopen(input.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("s", f);
+    std::fclose(f);
+  }
+  e2e::PtyTerminal terminal({});
+  const termios before = terminal.slave_termios();
+  e2e::PtyTerminal::SpawnOptions options;
+  options.stdin_from.path = input;
+  options.stdout_to.path = output;
+  terminal.spawn({program.path}, options);
+  EXPECT_EQ(terminal.wait_exit(5s), 0);
+  EXPECT_EQ(terminal.raw_output(), "");
+  EXPECT_TRUE(e2e::same_termios(before, terminal.slave_termios()));
+  std::FILE* f = std::fopen(output.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::string written;
+  for (int c; (c = std::fgetc(f)) != EOF;) written += static_cast<char>(c);
+  std::fclose(f);
+  EXPECT_EQ(written, std::string(program.banner) + "\r\n" + program.running_line + "\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, Session, ::testing::ValuesIn(kPrograms),

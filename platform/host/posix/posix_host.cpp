@@ -71,6 +71,9 @@ void start() {
   posix::install_signal_handlers();
   state.terminal = posix::open_console();
   for (int fd = 0; fd < 3; ++fd) state.kinds[fd] = classify(fd);
+  if (state.kinds[0] == HandleKind::console || state.kinds[1] == HandleKind::console) {
+    posix::take_console(state.terminal);
+  }
   screen.reset(state.terminal.columns, state.terminal.rows, state.terminal.cursor_row,
                state.terminal.cursor_column);
   if (state.terminal.fd >= 0 && state.kinds[0] == HandleKind::console) {

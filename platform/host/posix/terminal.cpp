@@ -216,7 +216,18 @@ Terminal open_console() {
   if (fd < 0) return terminal;
   console_fd = fd;
   terminal.fd = fd;
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 1) {
+    terminal.columns = size.ws_col;
+    terminal.rows = size.ws_row;
+  }
+  terminal.cursor_row = terminal.rows - 1;
+  return terminal;
+}
 
+void take_console(Terminal& terminal) {
+  const int fd = terminal.fd;
+  if (fd < 0) return;
   if (tcgetattr(fd, &saved_termios) == 0) {
     termios_saved = true;
     raw_termios = saved_termios;
@@ -227,13 +238,6 @@ Terminal open_console() {
     // TCSANOW: keys typed ahead stay in the input queue.
     tcsetattr(fd, TCSANOW, &raw_termios);
   }
-
-  winsize size{};
-  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 1) {
-    terminal.columns = size.ws_col;
-    terminal.rows = size.ws_row;
-  }
-  terminal.cursor_row = terminal.rows - 1;
   terminal.decoder = KeyboardDecoder({.enhanced_keyboard = settings.enhanced_keyboard});
   const char queries[] = "\x1b[?u\x1b[6n\x1b[c";
   write_all(fd, queries, sizeof queries - 1);
@@ -244,7 +248,6 @@ Terminal open_console() {
     write_all(fd, kKittyPush, sizeof kKittyPush - 1);
     terminal.decoder.set_kitty_keyboard(true);
   }
-  return terminal;
 }
 
 void write_console(const char* data, std::size_t size) {

@@ -29,6 +29,11 @@ struct Terminal {
 // keyboard protocol on where the terminal has it.
 Terminal open_console();
 
+// Takes the console over for the program's screen or keyboard: raw mode, then the cursor position
+// (and the keyboard protocol) asked of the terminal. Not called when the program uses neither, so that
+// a run with both standard handles redirected leaves the terminal alone.
+void take_console(Terminal& terminal);
+
 // Writes all bytes to the console (no-op without one).
 void write_console(const char* data, std::size_t size);
 
