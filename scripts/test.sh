@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ clang-14 libclang-rt-14-dev pkg-config
+packages=(cmake g++ clang-14 libclang-rt-14-dev pkg-config
           libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libmpfr-dev libgmp-dev)
 missing=()
 for p in "${packages[@]}"; do
