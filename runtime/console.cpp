@@ -34,14 +34,20 @@ void send_cursor() {
   platform::screen_set_cursor(console.cursor_row, console.cursor_column);
 }
 
-void screen_line_end() {
+// The line-end rule on the cursor alone: column 1, the next row, or (from row R first taken to the
+// window's bottom row) the bottom row again. Returns whether the window must scroll.
+bool advance_line() {
   console.cursor_column = 1;
   if (console.cursor_row > console.window_bottom) console.cursor_row = console.window_bottom;
-  if (console.cursor_row == console.window_bottom) {
+  if (console.cursor_row == console.window_bottom) return true;
+  ++console.cursor_row;
+  return false;
+}
+
+void screen_line_end() {
+  if (advance_line()) {
     platform::screen_scroll_up(console.window_top, console.window_bottom, console.width, 1,
                                console.text_attribute);
-  } else {
-    ++console.cursor_row;
   }
   send_cursor();
 }
@@ -206,11 +212,7 @@ int line_count() {
                                    : console.cursor_column - 1;
 }
 
-void console_message_line_end() {
-  console.cursor_column = 1;
-  if (console.cursor_row > console.window_bottom) console.cursor_row = console.window_bottom;
-  if (console.cursor_row < console.window_bottom) ++console.cursor_row;
-}
+void console_message_line_end() { advance_line(); }
 
 void console_shutdown() {
   if (!console.screen_ready) return;

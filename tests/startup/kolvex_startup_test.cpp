@@ -6,12 +6,13 @@
 
 #include "platform/dos/interrupts.h"
 #include "platform/dos/machine.h"
-#include "tests/session/expectations.h"
 #include "tests/startup/startup_support.h"
 
 namespace {
 
+using startup_test::kBanner;
 using startup_test::matches;
+using startup_test::pattern_for;
 using startup_test::run_program;
 
 constexpr std::uint32_t kBiosTimer = 0xF000FEA5;
@@ -28,17 +29,6 @@ struct Case {
   std::string output;  // a regular expression for standard output (a file)
   std::uint8_t break_after = 1;  // DOS's Ctrl-Break checking at exit; BREAK=ON at start
 };
-
-// The banner line, for a run that reaches the driver (it ends at the first key wait).
-const std::string kBanner = "{banner}";
-
-std::string pattern_for(std::string output) {
-  const std::size_t at = output.find(kBanner);
-  if (at != std::string::npos) {
-    output.replace(at, kBanner.size(), startup_test::literal(session::expected.banner) + "\r\n");
-  }
-  return output;
-}
 
 const Case kCases[] = {
     {"DOS 1.x ends at once, silently", 1, 25, 0x7E00, 0, 0, "", 1},

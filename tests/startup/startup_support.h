@@ -7,6 +7,7 @@
 
 #include "driver/test_driver.h"
 #include "runtime/module.h"
+#include "tests/session/expectations.h"
 #include "tests/fake_host/fake_host.h"
 
 namespace startup_test {
@@ -32,10 +33,22 @@ inline rt::ModuleDescriptor module_with(void (*entry)(), std::uint16_t flags = 0
   asm volatile("xorl %%ecx, %%ecx\n\tmovl $7, %%eax\n\tcltd\n\tidivl %%ecx" ::: "eax", "ecx", "edx");
 }
 
-// The location text's form: segment and offset, four upper-case hexadecimal digits each.
+// The text as a regular expression that matches it literally.
 inline std::string literal(const std::string& text) {
   static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
   return std::regex_replace(text, special, R"(\$&)");
+}
+
+// An expected standard output, as a regular expression in which kBanner stands for the build's
+// banner line (a run that reaches the driver ends at its first key wait).
+inline const std::string kBanner = "{banner}";
+
+inline std::string pattern_for(std::string output) {
+  const std::size_t at = output.find(kBanner);
+  if (at != std::string::npos) {
+    output.replace(at, kBanner.size(), literal(session::expected.banner) + "\r\n");
+  }
+  return output;
 }
 
 inline bool matches(const std::string& text, const std::string& pattern) {

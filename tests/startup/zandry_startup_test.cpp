@@ -5,12 +5,13 @@
 #include <string>
 
 #include "platform/os2/machine.h"
-#include "tests/session/expectations.h"
 #include "tests/startup/startup_support.h"
 
 namespace {
 
+using startup_test::kBanner;
 using startup_test::matches;
+using startup_test::pattern_for;
 using startup_test::run_program;
 
 struct Case {
@@ -22,17 +23,6 @@ struct Case {
   std::string output;  // a regular expression for standard output (a file)
   int status = 0;
 };
-
-// The banner line, for a run that reaches the driver (it ends at the first key wait).
-const std::string kBanner = "{banner}";
-
-std::string pattern_for(std::string output) {
-  const std::size_t at = output.find(kBanner);
-  if (at != std::string::npos) {
-    output.replace(at, kBanner.size(), startup_test::literal(session::expected.banner) + "\r\n");
-  }
-  return output;
-}
 
 const Case kCases[] = {
     {"the data segment cannot grow", false, 0x2C40, 0, 0,
