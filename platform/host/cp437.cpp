@@ -8,7 +8,7 @@ namespace host {
 namespace {
 
 // Display glyphs, one per code page 437 byte.
-constexpr std::array<char32_t, 256> kGlyphs = {
+constexpr std::array<char32_t, 256> glyphs = {
     // 0x00: a blank for NUL, then the PC's glyphs for the control codes.
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  //
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  //
@@ -54,24 +54,25 @@ struct Reverse {
 };
 
 // Typed characters that look like a code page 437 glyph but have their own code point.
-constexpr std::array<Reverse, 4> kAliases = {{
+constexpr std::array<Reverse, 4> aliases = {{
     {0x03B2, 0xE1},  // Greek beta, for the sharp s
     {0x03BC, 0xE6},  // Greek mu, for the micro sign
     {0x2126, 0xEA},  // ohm sign, for Greek Omega
     {0x2211, 0xE4},  // n-ary sum, for Greek Sigma
 }};
 
-constexpr std::size_t kReverseSize = 0x100 - 0x7F + kAliases.size();
+constexpr std::size_t reverse_size = 0x1F + 0x100 - 0x7F + aliases.size();
 
-// The non-ASCII half of the inverse (0x7F-0xFF and the aliases), sorted by code point for a binary
-// search.
-constexpr std::array<Reverse, kReverseSize> make_reverse() {
-  std::array<Reverse, kReverseSize> table{};
+// The inverse for the glyphs that are not ASCII (those of the control codes 1-31 and 127, and of
+// 0x80-0xFF) and the aliases, sorted by code point for a binary search.
+constexpr std::array<Reverse, reverse_size> make_reverse() {
+  std::array<Reverse, reverse_size> table{};
   std::size_t n = 0;
-  for (unsigned byte = 0x7F; byte <= 0xFF; ++byte) {
-    table[n++] = {kGlyphs[byte], static_cast<std::uint8_t>(byte)};
+  for (unsigned byte = 0x01; byte <= 0xFF; ++byte) {
+    if (byte >= 0x20 && byte < 0x7F) continue;
+    table[n++] = {glyphs[byte], static_cast<std::uint8_t>(byte)};
   }
-  for (const Reverse& alias : kAliases) table[n++] = alias;
+  for (const Reverse& alias : aliases) table[n++] = alias;
   for (std::size_t i = 1; i < n; ++i) {
     for (std::size_t j = i; j > 0 && table[j].code_point < table[j - 1].code_point; --j) {
       std::swap(table[j], table[j - 1]);
@@ -80,35 +81,36 @@ constexpr std::array<Reverse, kReverseSize> make_reverse() {
   return table;
 }
 
-constexpr std::array<Reverse, kReverseSize> kReverse = make_reverse();
+constexpr std::array<Reverse, reverse_size> reverse_table = make_reverse();
 
-constexpr bool strictly_ascending(const std::array<Reverse, kReverseSize>& table) {
+constexpr bool strictly_ascending(const std::array<Reverse, reverse_size>& table) {
   for (std::size_t i = 1; i < table.size(); ++i) {
     if (table[i - 1].code_point >= table[i].code_point) return false;
   }
   return true;
 }
-static_assert(strictly_ascending(kReverse), "two bytes share a code point");
+static_assert(strictly_ascending(reverse_table), "two bytes share a code point");
 
 }  // namespace
 
 char32_t cp437_to_unicode(std::uint8_t byte) {
-  return kGlyphs[byte];
+  return glyphs[byte];
 }
 
 std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point) {
   if (code_point >= 0x20 && code_point <= 0x7E) return static_cast<std::uint8_t>(code_point);
   std::size_t low = 0;
-  std::size_t high = kReverse.size();
+  std::size_t high = reverse_table.size();
   while (low < high) {
     const std::size_t mid = (low + high) / 2;
-    if (kReverse[mid].code_point < code_point) {
+    if (reverse_table[mid].code_point < code_point) {
       low = mid + 1;
     } else {
       high = mid;
     }
   }
-  if (low < kReverse.size() && kReverse[low].code_point == code_point) return kReverse[low].byte;
+  if (low < reverse_table.size() && reverse_table[low].code_point == code_point)
+    return reverse_table[low].byte;
   return std::nullopt;
 }
 

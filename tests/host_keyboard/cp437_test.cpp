@@ -8,8 +8,9 @@
 namespace host {
 namespace {
 
-TEST(Cp437, RoundTripsThePrintableBytes) {
-  for (int byte = 0x20; byte <= 0xFF; ++byte) {
+// Every byte but NUL, whose glyph is the blank: the control codes' glyphs too.
+TEST(Cp437, RoundTripsTheGlyphs) {
+  for (int byte = 0x01; byte <= 0xFF; ++byte) {
     const char32_t glyph = cp437_to_unicode(static_cast<std::uint8_t>(byte));
     EXPECT_EQ(unicode_to_cp437(glyph), byte)
         << std::hex << byte << " shown as U+" << static_cast<std::uint32_t>(glyph);
@@ -33,9 +34,10 @@ TEST(Cp437, TypedCharacters) {
     std::optional<std::uint8_t> byte;
   };
   const Case cases[] = {
-      {U'é', 0x82},    {U'½', 0xAB},  {U'█', 0xDB},      {U'α', 0xE0}, {U'\u00A0', 0xFF},
-      {U'β', 0xE1},    {U'μ', 0xE6},  {U'\u2126', 0xEA}, {U'☺', {}},   {U'€', {}},
-      {U'\u0085', {}}, {U'\x1B', {}}, {U'\0', {}},       {U'😀', {}},
+      {U'é', 0x82},      {U'½', 0xAB},      {U'█', 0xDB},      {U'α', 0xE0}, {U'\u00A0', 0xFF},
+      {U'β', 0xE1},      {U'μ', 0xE6},      {U'\u2126', 0xEA}, {U'☺', 0x01}, {U'€', {}},
+      {U'\u0085', {}},   {U'\x1B', {}},     {U'\0', {}},       {U'😀', {}},   {U'\u2190', 0x1B},
+      {U'\u25BC', 0x1F}, {U'\u2302', 0x7F},
   };
   for (const Case& c : cases)
     EXPECT_EQ(unicode_to_cp437(c.code_point), c.byte) << static_cast<std::uint32_t>(c.code_point);
