@@ -1,4 +1,5 @@
-// libFuzzer entry point: the decoder's invariants over arbitrary terminal input.
+// libFuzzer entry point: the parser's invariants over arbitrary terminal input, then the whole
+// decoder's over the same bytes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -6,7 +7,8 @@
 #include "decoder_properties.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string failure = host::check_decoder({data, size});
+  std::string failure = host::check_parser({data, size});
+  if (failure.empty()) failure = host::check_decoder({data, size});
   if (!failure.empty()) {
     std::fprintf(stderr, "keyboard decoder: %s\n", failure.c_str());
     std::abort();

@@ -51,12 +51,13 @@ long elapsed_ms(const timespec& since) {
 // Reads the terminal's answers to the start-up queries (the kitty keyboard flags, the cursor
 // position, the device attributes that close them) until the attributes arrive or the time runs out;
 // a terminal that answers the position but not the attributes gets a moment more. Keys typed
-// meanwhile go through the decoder, so they are kept in order and whole.
+// meanwhile go through the decoder, so they are kept in order and whole; an Esc typed just before
+// an answer stays an Esc, and one still held at the end is the reader's to time out.
 void read_startup_replies(Terminal& terminal) {
   timespec start{};
   clock_gettime(CLOCK_MONOTONIC, &start);
   long deadline = 1500;
-  KeyboardDecoder& decoder = terminal.decoder;
+  keyboard::Decoder& decoder = terminal.decoder;
   decoder.expect_cursor_report();
   while (!decoder.replies().device_attributes) {
     const long left = deadline - elapsed_ms(start);
@@ -238,15 +239,14 @@ void take_console(Terminal& terminal) {
     // TCSANOW: keys typed ahead stay in the input queue.
     tcsetattr(fd, TCSANOW, &raw_termios);
   }
-  terminal.decoder = KeyboardDecoder({.enhanced_keyboard = settings.enhanced_keyboard});
+  terminal.decoder = keyboard::Decoder({.enhanced_keyboard = settings.enhanced_keyboard});
   const char queries[] = "\x1b[?u\x1b[6n\x1b[c";
   write_all(fd, queries, sizeof queries - 1);
   read_startup_replies(terminal);
   if (terminal.decoder.replies().kitty_flags) {
-    // Disambiguated keys: Esc arrives as a sequence, so a lone ESC needs no wait.
+    // Disambiguated keys: Esc, Alt and Ctrl with a key, and the keypad arrive as CSI u.
     keyboard_mode_pushed.store(true);
     write_all(fd, kKittyPush, sizeof kKittyPush - 1);
-    terminal.decoder.set_kitty_keyboard(true);
   }
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/keyboard_decoder.h"
+#include "platform/host/keyboard/decoder.h"
 
 #include "platform/host/screen.h"
 
@@ -22,7 +22,7 @@ struct Terminal {
   // Keys typed while the terminal answered the start-up queries, in order, and the decoder that read
   // them, holding whatever key was still unfinished.
   std::vector<Keystroke> typed_ahead;
-  KeyboardDecoder decoder;
+  keyboard::Decoder decoder;
 };
 
 // Finds the console, enters raw mode, asks for the size and the cursor position, and turns the kitty

@@ -1,23 +1,18 @@
-#include "platform/host/keyboard_decoder.h"
+// The decoder as its callers see it: transcripts of terminal bytes, read by read, to PC
+// keystrokes and the terminal's replies.
+#include "platform/host/keyboard/decoder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "keyboard_test_support.h"
 #include "platform/host/cp437.h"
 
-namespace host {
-
-void PrintTo(const Keystroke& key, std::ostream* os) {
-  char text[16];
-  std::snprintf(text, sizeof text, "(%02X,%02X)", key.character, key.scan);
-  *os << text;
-}
-
+namespace host::keyboard {
 namespace {
 
 using Keys = std::vector<Keystroke>;
@@ -28,14 +23,15 @@ constexpr Keystroke ext(std::uint8_t scan) {
 constexpr Keystroke grey(std::uint8_t scan) {
   return {0xE0, scan};
 }  // 101-key cursor key
-constexpr Keystroke kEsc{27, 0x01};
-constexpr Keystroke kEnter{13, 0x1C};
-constexpr Keystroke kA{'a', 0x1E};
-constexpr Keystroke kX{'x', 0x2D};
+constexpr Keystroke esc{27, 0x01};
+constexpr Keystroke alt_esc{0, 0x01};
+constexpr Keystroke enter{13, 0x1C};
+constexpr Keystroke key_a{'a', 0x1E};
+constexpr Keystroke key_x{'x', 0x2D};
 
 // Keys decoded from `bytes` fed in the given pieces; the decoder must hold nothing at the end.
 Keys decode_pieces(const std::vector<std::string>& pieces, bool enhanced) {
-  KeyboardDecoder decoder({.enhanced_keyboard = enhanced});
+  Decoder decoder({.enhanced_keyboard = enhanced});
   Keys keys;
   for (const std::string& piece : pieces) decoder.feed(piece, keys);
   EXPECT_FALSE(decoder.has_pending());
@@ -57,18 +53,18 @@ void PrintTo(const Case& c, std::ostream* os) {
 const std::vector<Case>& cases() {
   static const std::vector<Case> table = {
       // Plain characters, with their US-layout scan codes.
-      {"ascii", "aZ5 ~", {kA, {'Z', 0x2C}, {'5', 0x06}, {' ', 0x39}, {'~', 0x29}}, {}},
+      {"ascii", "aZ5 ~", {key_a, {'Z', 0x2C}, {'5', 0x06}, {' ', 0x39}, {'~', 0x29}}, {}},
       {"utf8_cp437",
        "\xC3\xA9\xC2\xBD\xE2\x96\x88\xCE\xB1",
        {{0x82, 0}, {0xAB, 0}, {0xDB, 0}, {0xE0, 0}},
        {}},
-      {"utf8_not_in_cp437", "\xE2\x82\xAC\xF0\x9F\x98\x80x", {kX}, {}},
-      {"utf8_invalid_keeps_next",
+      {"utf8_not_cp437", "\xE2\x82\xAC\xF0\x9F\x98\x80x", {key_x}, {}},
+      {"utf8_invalid",
        "\xC3x\x80x\xE2\x96x\xC0\xAF\xE0\x80\xAF\xED\xA0\x80\xF4\x90\x80\x80\xF5x",
-       {kX, kX, kX, kX},
+       {key_x, key_x, key_x, key_x},
        {}},
       // Control keys.
-      {"enter", "\r\n\n\r\r", {kEnter, kEnter, kEnter, kEnter}, {}},
+      {"enter", "\r\n\n\r\r", {enter, enter, enter, enter}, {}},
       {"tab_backspace", "\t\x7F\x08", {{9, 0x0F}, {8, 0x0E}, {8, 0x0E}}, {}},
       {"ctrl_letters", "\x01\x03\x1A", {{1, 0x1E}, {3, 0x2E}, {26, 0x2C}}, {}},
       {"ctrl_symbols", "\x1C\x1D\x1E\x1F", {{28, 0x2B}, {29, 0x1B}, {30, 0x07}, {31, 0x0C}}, {}},
@@ -98,7 +94,7 @@ const std::vector<Case>& cases() {
         ext(0x84)},
        Keys{grey(0x73), grey(0x74), grey(0x75), grey(0x76), grey(0x77), grey(0x84), grey(0x73),
             grey(0x73), grey(0x84)}},
-      {"ctrl_cursor_enhanced_only",
+      {"ctrl_cursor_101",
        "\x1B[1;5A\x1B[1;5B\x1B[2;5~\x1B[3;5~",
        {},
        Keys{grey(0x8D), grey(0x91), grey(0x92), grey(0x93)}},
@@ -135,7 +131,7 @@ const std::vector<Case>& cases() {
        "\x1B[1;3S\x1B[20;3~\x1B[23;3~\x1B[24;3~",
        {ext(0x6B), ext(0x70), ext(0x8B), ext(0x8C)},
        {}},
-      {"precedence_alt_ctrl_shift",
+      {"precedence",
        "\x1B[1;7P\x1B[1;6P\x1B[15;8~\x1B[1;4S",
        {ext(0x68), ext(0x5E), ext(0x6C), ext(0x6B)},
        {}},
@@ -156,30 +152,31 @@ const std::vector<Case>& cases() {
        "\x1B;\x1B'\x1B,\x1B/\x1B\\\x1B]\x1B{\x1B`",
        {ext(0x27), ext(0x28), ext(0x33), ext(0x35), ext(0x2B), ext(0x1B), ext(0x1A), ext(0x29)},
        {}},
-      {"alt_control_keys", "\x1B\r\x1B\x7F\x1B\t\x1B\xC3\xA9x", {ext(0x1C), ext(0x0E), kX}, {}},
-      {"esc_esc_key", "\x1B\x1Bx", {kEsc, ext(0x2D)}, {}},
+      {"alt_controls", "\x1B\r\x1B\x7F\x1B\xC3\xA9x", {ext(0x1C), ext(0x0E), key_x}, {}},
+      {"esc_tab_backtab", "\x1B\t", {ext(0x0F)}, {}},  // the Linux console's back-tab
+      {"esc_esc_key", "\x1B\x1Bx", {esc, ext(0x2D)}, {}},
       {"shift_tab", "\x1B[Z", {ext(0x0F)}, {}},
       // kitty's CSI u, and xterm's modifyOtherKeys.
       {"kitty_special",
        "\x1B[27u\x1B[13;3u\x1B[127;3u\x1B[13;5u\x1B[9;2u\x1B[9;3u",
-       {kEsc, ext(0x1C), ext(0x0E), {10, 0x1C}, ext(0x0F)},
-       {}},
+       {esc, ext(0x1C), ext(0x0E), {10, 0x1C}, ext(0x0F)},
+       Keys{esc, ext(0x1C), ext(0x0E), {10, 0x1C}, ext(0x0F), ext(0xA5)}},
       {"kitty_letters",
        "\x1B[97;5u\x1B[99;5u\x1B[97;3u\x1B[97;7u\x1B[97;6u\x1B[97;5:1u\x1B[27;5;97~",
        {{1, 0x1E}, {3, 0x2E}, ext(0x1E), ext(0x1E), {1, 0x1E}, {1, 0x1E}, {1, 0x1E}},
        {}},
-      {"kitty_digits_punctuation",
+      {"kitty_digits",
        "\x1B[49;3u\x1B[91;3u\x1B[50;5u\x1B[54;5u\x1B[91;5u\x1B[49;5u\x1B[233u",
        {ext(0x78), ext(0x1A), ext(0x03), {30, 0x07}, {27, 0x1A}, {0x82, 0}},
        {}},
       {"kitty_keypad",
        "\x1B[57419u\x1B[57399u\x1B[57414u\x1B[57427~\x1B[57376u",
-       {ext(0x48), {'0', 0x52}, kEnter},
+       {ext(0x48), {'0', 0x52}, enter},
        Keys{ext(0x48), {'0', 0x52}, {13, 0xE0}, ext(0x4C)}},
       // The keypad in application mode.
       {"keypad_ss3",
        "\x1BOM\x1BOj\x1BOk\x1BOm\x1BOn\x1BOo\x1BOp\x1BOy",
-       {kEnter,
+       {enter,
         {'*', 0x37},
         {'+', 0x4E},
         {'-', 0x4A},
@@ -195,54 +192,92 @@ const std::vector<Case>& cases() {
             {'/', 0xE0},
             {'0', 0x52},
             {'9', 0x49}}},
-      // Dropped whole, keeping what follows.
-      {"unknown_sequences",
-       "\x1B[99~\x1B[99$\x1B[1;5X\x1B[>1;2;3c\x1BOz\x1B[[Z\x1B[1 q\x1B[1?A\x1BO?Ax",
-       {kX},
+      // kitty: Alt-Esc, the event types (releases dropped, repeats where the PC repeats), and Ctrl
+      // with
+      // the keypad's digits and operators as the PC gives them; xterm's application keypad too.
+      {"kitty_alt_esc", "\x1B[27;3u\x1B[27;7u", {alt_esc, alt_esc}, {}},
+      {"kitty_events",
+       "\x1B[97;1:3u\x1B[27;1:3u\x1B[97;1:1u\x1B[97;1:2u\x1B[2;1:2~\x1B[2;1:1~\x1B[1;1:3A"
+       "\x1B[13;1:3u\x1B[1;5:2P",
+       {key_a, key_a, ext(0x52), ext(0x5E)},
+       Keys{key_a, key_a, grey(0x52), ext(0x5E)}},
+      {"ctrl_keypad",
+       "\x1B[57412;5u\x1B[57413;5u\x1B[57411;5u\x1B[57410;5u\x1B[57407;5u\x1B[57399;5u"
+       "\x1B[57409;5u\x1B[57404;5u\x1B[57400;5u\x1BO5m\x1BO5x\x1BO5j",
+       {ext(0x72), ext(0x75), ext(0x72)},
+       Keys{ext(0x8E), ext(0x90), ext(0x96), ext(0x95), ext(0x8D), ext(0x92), ext(0x93), ext(0x8F),
+            ext(0x75), ext(0x8E), ext(0x8D), ext(0x96)}},
+      {"alt_keypad",
+       "\x1B[57412;3u\x1B[57413;3u\x1B[57411;3u\x1B[57410;3u\x1B[57414;3u\x1B[57407;3u",
+       {ext(0x1C)},
+       Keys{ext(0x4A), ext(0x4E), ext(0x37), ext(0xA4), ext(0xA6)}},
+      // The glyphs the screen shows for the control codes, typed as Unicode.
+      {"control_glyphs",
+       "\xE2\x98\xBA\xE2\x99\xAA\xE2\x86\x90\xE2\x8C\x82",
+       {{0x01, 0}, {0x0D, 0}, {0x1B, 0}, {0x7F, 0}},
        {}},
-      {"mouse_reports", "\x1B[M\xE0\xFF\x80\x1B[<0;10;20M\x1B[<0;10;20m\x1B[32;5;5Mx", {kX}, {}},
-      {"focus_events", "\x1B[I\x1B[Ox", {kX}, {}},
-      {"bracketed_paste", "\x1B[200~hi\x1B[201~", {{'h', 0x23}, {'i', 0x17}}, {}},
+      // Dropped whole, keeping what follows.
+      {"unknown",
+       "\x1B[99~\x1B[99$\x1B[1;5X\x1B[>1;2;3c\x1BOz\x1B[[Z\x1B[1 q\x1B[1?A\x1BO?Ax",
+       {key_x},
+       {}},
+      {"mouse", "\x1B[M\xE0\xFF\x80\x1B[<0;10;20M\x1B[<0;10;20m\x1B[32;5;5Mx", {key_x}, {}},
+      {"focus", "\x1B[I\x1B[Ox", {key_x}, {}},
+      {"paste", "\x1B[200~hi\x1B[201~", {{'h', 0x23}, {'i', 0x17}}, {}},
       {"esc_restarts",
        "\x1B[1;\x1B[A\x1BO\x1B[B",
        {ext(0x48), ext(0x50)},
        Keys{grey(0x48), grey(0x50)}},
-      {"control_breaks_sequence", "\x1B[1;5\rx", {kEnter, kX}, {}},
-      {"too_many_parameters", "\x1B[" + std::string(40, ';') + "Ax", {kX}, {}},
-      {"too_long", "\x1B[" + std::string(300, '1') + "~x", {kX}, {}},
+      {"control_breaks", "\x1B[1;5\rx", {enter, key_x}, {}},
+      {"too_many_params", "\x1B[" + std::string(40, ';') + "Ax", {key_x}, {}},
+      {"too_long", "\x1B[" + std::string(300, '1') + "~x", {key_x}, {}},
   };
   return table;
 }
 
-class DecoderTable : public ::testing::TestWithParam<Case> {};
+// A read boundary between CR and LF makes them two keys; everywhere else reads may split.
+bool splits_cr_lf(const std::string& bytes, std::size_t at) {
+  return at > 0 && at < bytes.size() && bytes[at - 1] == '\r' && bytes[at] == '\n';
+}
 
-TEST_P(DecoderTable, DecodesWhole) {
+class Decode : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Decode, Whole) {
   const Case& c = GetParam();
   EXPECT_EQ(decode_pieces({c.bytes}, false), c.keys);
   EXPECT_EQ(decode_pieces({c.bytes}, true), c.enhanced.value_or(c.keys));
 }
 
 // Reads may end anywhere: every split point, and one byte per read, give the same keys.
-TEST_P(DecoderTable, SplitsAnywhere) {
+TEST_P(Decode, Splits) {
   const Case& c = GetParam();
   for (const bool enhanced : {false, true}) {
     const Keys& expected = enhanced ? c.enhanced.value_or(c.keys) : c.keys;
     for (std::size_t at = 1; at < c.bytes.size(); ++at) {
+      if (splits_cr_lf(c.bytes, at)) continue;
       EXPECT_EQ(decode_pieces({c.bytes.substr(0, at), c.bytes.substr(at)}, enhanced), expected)
           << "split at " << at << (enhanced ? ", enhanced" : "");
     }
     std::vector<std::string> bytes;
-    for (const char b : c.bytes) bytes.emplace_back(1, b);
+    for (std::size_t at = 0; at < c.bytes.size(); ++at) {
+      if (splits_cr_lf(c.bytes, at)) {
+        bytes.back() += c.bytes[at];
+      } else {
+        bytes.emplace_back(1, c.bytes[at]);
+      }
+    }
     EXPECT_EQ(decode_pieces(bytes, enhanced), expected) << "byte by byte";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, DecoderTable, ::testing::ValuesIn(cases()),
+INSTANTIATE_TEST_SUITE_P(Keys, Decode, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Every code page 437 glyph typed as UTF-8 is its byte again.
-TEST(KeyboardDecoder, TypedGlyphsAreTheirCp437Bytes) {
-  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+// Every code page 437 glyph the screen draws, typed as UTF-8, is its byte again: the control
+// codes' glyphs (U+263A for 1) and 127's too.
+TEST(Decoder, TypedGlyphs) {
+  for (int byte = 0x01; byte <= 0xFF; ++byte) {
+    if (byte >= 0x20 && byte < 0x7F) continue;
     std::string text;
     append_utf8(text, cp437_to_unicode(static_cast<std::uint8_t>(byte)));
     EXPECT_EQ(decode_pieces({text}, false), (Keys{{static_cast<std::uint8_t>(byte), 0}})) << byte;
@@ -260,11 +295,11 @@ void PrintTo(const FlushCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class DecoderFlush : public ::testing::TestWithParam<FlushCase> {};
+class Flush : public ::testing::TestWithParam<FlushCase> {};
 
-TEST_P(DecoderFlush, TakesWhatIsHeld) {
+TEST_P(Flush, Takes) {
   const FlushCase& c = GetParam();
-  KeyboardDecoder decoder;
+  keyboard::Decoder decoder;
   Keys keys;
   decoder.feed(c.bytes, keys);
   ASSERT_TRUE(decoder.has_pending());
@@ -280,73 +315,125 @@ TEST_P(DecoderFlush, TakesWhatIsHeld) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Held, DecoderFlush,
-    ::testing::Values(
-        FlushCase{"esc", "\x1B", {kEsc}}, FlushCase{"esc_esc", "\x1B\x1B", {kEsc, kEsc}},
-        FlushCase{"alt_bracket", "\x1B[", {ext(0x1A)}}, FlushCase{"alt_o", "\x1BO", {ext(0x18)}},
-        FlushCase{"esc_alt_bracket", "\x1B\x1B[", {kEsc, ext(0x1A)}},
-        FlushCase{"unfinished_sequence", "\x1B[1;5", {}},
-        FlushCase{"unfinished_linux_fn", "\x1B[[", {}},
-        FlushCase{"unfinished_mouse", "\x1B[M!", {}}, FlushCase{"unfinished_utf8", "\xE2\x96", {}},
-        FlushCase{"overlong_sequence", "\x1B[" + std::string(500, '1'), {}}),
+    Held, Flush,
+    ::testing::Values(FlushCase{"esc", "\x1B", {esc}}, FlushCase{"esc_esc", "\x1B\x1B", {alt_esc}},
+                      FlushCase{"alt_bracket", "\x1B[", {ext(0x1A)}},
+                      FlushCase{"alt_o", "\x1BO", {ext(0x18)}},
+                      FlushCase{"esc_alt_bracket", "\x1B\x1B[", {esc, ext(0x1A)}},
+                      FlushCase{"sequence", "\x1B[1;5", {}}, FlushCase{"linux_fn", "\x1B[[", {}},
+                      FlushCase{"mouse", "\x1B[M!", {}}, FlushCase{"utf8", "\xE2\x96", {}},
+                      FlushCase{"overlong", "\x1B[" + std::string(500, '1'), {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Esc and a key: separate reads with a timeout between them, or one burst that means Alt.
-TEST(KeyboardDecoder, EscThenKeyDependsOnTheWait) {
-  KeyboardDecoder decoder;
+// Reads as the reader sees them: "" stands for the lone-Esc wait running out (a flush).
+struct ReadsCase {
+  const char* name;
+  std::vector<std::string> reads;
   Keys keys;
-  decoder.feed("\x1B", keys);
-  ASSERT_TRUE(decoder.has_pending());
-  decoder.flush_pending(keys);
-  decoder.feed("a", keys);
-  EXPECT_EQ(keys, (Keys{kEsc, kA}));
+};
 
-  keys.clear();
-  decoder.feed("\x1B", keys);
-  decoder.feed("a", keys);  // came before the wait ran out
-  EXPECT_EQ(keys, (Keys{ext(0x1E)}));
+void PrintTo(const ReadsCase& c, std::ostream* os) {
+  *os << c.name;
 }
 
-TEST(KeyboardDecoder, KittyEscNeedsNoWait) {
-  KeyboardDecoder decoder;
-  decoder.set_kitty_keyboard(true);
+class Reads : public ::testing::TestWithParam<ReadsCase> {};
+
+TEST_P(Reads, Keys) {
+  const ReadsCase& c = GetParam();
+  keyboard::Decoder decoder;
   Keys keys;
-  decoder.feed("\x1B", keys);
+  for (const std::string& read : c.reads) {
+    if (read.empty()) {
+      decoder.flush_pending(keys);
+    } else {
+      decoder.feed(read, keys);
+    }
+  }
   EXPECT_FALSE(decoder.has_pending());
-  decoder.feed("[27u", keys);
-  EXPECT_EQ(keys, (Keys{kEsc}));
+  EXPECT_EQ(keys, c.keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timing, Reads,
+    ::testing::Values(
+        // The LF of a CR LF is dropped only in the CR's read.
+        ReadsCase{"cr_lf", {"\r\n"}, {enter}},
+        ReadsCase{"lf_own_read", {"\r", "\n"}, {enter, enter}},
+        ReadsCase{"lf_later", {"a\r", "", "\n"}, {key_a, enter, enter}},
+        // ESC ESC in one read, or within the wait, is Alt-Esc; presses apart are two Escs.
+        ReadsCase{"esc_esc", {"\x1B\x1B", ""}, {alt_esc}},
+        ReadsCase{"esc_esc_in_wait", {"\x1B", "\x1B", ""}, {alt_esc}},
+        ReadsCase{"esc_esc_apart", {"\x1B", "", "\x1B", ""}, {esc, esc}},
+        ReadsCase{"esc_then_a", {"\x1B", "", "a"}, {esc, key_a}},
+        ReadsCase{"esc_a_in_wait", {"\x1B", "a"}, {ext(0x1E)}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// With the kitty protocol Esc is CSI 27 u, complete at once; a raw ESC still waits its wait,
+// so that it does not turn the next key into Alt-key.
+TEST(Decoder, KittyEsc) {
+  keyboard::Decoder decoder;
+  Keys keys;
+  decoder.feed("\x1B[27u", keys);
+  EXPECT_FALSE(decoder.has_pending());
+  EXPECT_EQ(keys, (Keys{esc}));
+  decoder.feed("\x1B", keys);
+  EXPECT_TRUE(decoder.has_pending());
+  decoder.flush_pending(keys);
+  decoder.feed("\x1B[97u", keys);
+  EXPECT_EQ(keys, (Keys{esc, esc, key_a}));
 }
 
 // The start-up queries' answers arrive among typed keys: they are not keys, the keys keep their
 // order, and it holds wherever the reads split.
-TEST(KeyboardDecoder, RepliesAmongKeys) {
+TEST(Decoder, RepliesAmongKeys) {
   const std::string bytes = "a\x1B[12;40Rb\x1B[?1uc\x1B[?64;1;2;6;9;15;16;17;18;21;22;28cd";
   for (std::size_t at = 0; at <= bytes.size(); ++at) {
-    KeyboardDecoder decoder;
+    keyboard::Decoder decoder;
     Keys keys;
     decoder.feed(bytes.substr(0, at), keys);
     decoder.feed(bytes.substr(at), keys);
-    EXPECT_EQ(keys, (Keys{kA, {'b', 0x30}, {'c', 0x2E}, {'d', 0x20}})) << "split at " << at;
+    EXPECT_EQ(keys, (Keys{key_a, {'b', 0x30}, {'c', 0x2E}, {'d', 0x20}})) << "split at " << at;
     EXPECT_EQ(decoder.replies().cursor_position, std::pair(12, 40));
     EXPECT_EQ(decoder.replies().kitty_flags, 1);
     EXPECT_TRUE(decoder.replies().device_attributes);
   }
 }
 
-TEST(KeyboardDecoder, NoKittyReplyBeforeDeviceAttributes) {
-  KeyboardDecoder decoder;
+// An Esc typed before the terminal answers is the Esc key, not Alt with the answer, in whatever
+// reads it comes; one left held at the end is the reader's to time out.
+TEST(Decoder, EscBeforeReplies) {
+  const std::string bytes = "\x1B\x1B[?1u\x1B[1;1R\x1B[?62;22c";
+  for (std::size_t at = 0; at <= bytes.size(); ++at) {
+    keyboard::Decoder decoder;
+    decoder.expect_cursor_report();
+    Keys keys;
+    decoder.feed(bytes.substr(0, at), keys);
+    decoder.feed(bytes.substr(at), keys);
+    EXPECT_EQ(keys, (Keys{esc})) << "split at " << at;
+    EXPECT_EQ(decoder.replies().cursor_position, std::pair(1, 1)) << "split at " << at;
+    EXPECT_EQ(decoder.replies().kitty_flags, 1);
+    EXPECT_TRUE(decoder.replies().device_attributes);
+  }
+  keyboard::Decoder decoder;
+  Keys keys;
+  decoder.feed("\x1B[24;1R\x1B[?62c\x1B", keys);
+  ASSERT_TRUE(decoder.has_pending());
+  decoder.flush_pending(keys);
+  EXPECT_EQ(keys, (Keys{esc}));
+}
+
+TEST(Decoder, NoKittyReplyBeforeDa) {
+  keyboard::Decoder decoder;
   Keys keys;
   decoder.feed("\x1B[?62;22c", keys);
   EXPECT_TRUE(keys.empty());
   EXPECT_TRUE(decoder.replies().device_attributes);
   EXPECT_FALSE(decoder.replies().kitty_flags.has_value());
-  decoder.reset_replies();
-  EXPECT_FALSE(decoder.replies().device_attributes);
 }
 
 // CSI 1 ; 5 R is Ctrl-F3, or the cursor at row 1, column 5 when the host asked where the cursor is.
-TEST(KeyboardDecoder, CursorReportOrModifiedF3) {
-  KeyboardDecoder decoder;
+TEST(Decoder, CursorReportOrF3) {
+  keyboard::Decoder decoder;
   Keys keys;
   decoder.feed("\x1B[1;5R", keys);
   EXPECT_EQ(keys, (Keys{ext(0x60)}));
@@ -360,4 +447,4 @@ TEST(KeyboardDecoder, CursorReportOrModifiedF3) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace host::keyboard

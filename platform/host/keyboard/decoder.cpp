@@ -1,0 +1,62 @@
+#include "platform/host/keyboard/decoder.h"
+
+#include "platform/host/keyboard/pc_keys.h"
+#include "platform/host/keyboard/terminal_keys.h"
+
+namespace host::keyboard {
+
+class Decoder::Collector final : public EventSink {
+ public:
+  Collector(Decoder& decoder, std::vector<Keystroke>& out) : decoder_(decoder), out_(out) {}
+  void event(const Event& event) override { decoder_.take(event, out_); }
+
+ private:
+  Decoder& decoder_;
+  std::vector<Keystroke>& out_;
+};
+
+void Decoder::feed(std::span<const std::uint8_t> bytes, std::vector<Keystroke>& out) {
+  Collector collector(*this, out);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    after_cr_ = i > 0 && bytes[i - 1] == '\r';
+    parser_.feed(bytes.subspan(i, 1), collector);
+  }
+  after_cr_ = false;
+}
+
+void Decoder::feed(std::string_view bytes, std::vector<Keystroke>& out) {
+  feed(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), out);
+}
+
+void Decoder::flush_pending(std::vector<Keystroke>& out) {
+  after_cr_ = false;
+  Collector collector(*this, out);
+  parser_.flush(collector);
+}
+
+void Decoder::take(const Event& event, std::vector<Keystroke>& out) {
+  switch (event.kind) {
+    case EventKind::cursor_report:
+      replies_.cursor_position = std::pair(event.params.get(0, 1), event.params.get(1, 1));
+      return;
+    case EventKind::kitty_flags:
+      replies_.kitty_flags = event.params.get(0, 0);
+      return;
+    case EventKind::device_attributes:
+      replies_.device_attributes = true;
+      return;
+    default:
+      break;
+  }
+  // Some terminals send CR LF for Enter: its LF, right after the CR in the same read, adds nothing.
+  if (event.kind == EventKind::character && event.code_point == '\n' && after_cr_) return;
+
+  const std::optional<KeyPress> key = terminal_key(event);
+  if (!key || key->action == KeyAction::release) return;
+  if (key->action == KeyAction::repeat && !pc_repeats(*key)) return;
+  if (const auto keystroke = pc_keystroke(*key, options_.enhanced_keyboard)) {
+    out.push_back(*keystroke);
+  }
+}
+
+}  // namespace host::keyboard

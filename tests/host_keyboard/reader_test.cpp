@@ -1,0 +1,95 @@
+// The keyboard reader over a pipe: what the reads and the lone-Esc wait make of the bytes. Each
+// write waits until the reader has taken the one before, so the reads are the writes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "keyboard_test_support.h"
+#include "platform/host/posix/keyboard_reader.h"
+
+namespace host::posix {
+namespace {
+
+using Keys = std::vector<Keystroke>;
+using namespace std::chrono_literals;
+
+constexpr Keystroke esc{27, 0x01};
+constexpr Keystroke alt_esc{0, 0x01};
+constexpr Keystroke enter{13, 0x1C};
+
+class Reader : public ::testing::Test {
+ protected:
+  Reader() {
+    EXPECT_EQ(::pipe(fds_), 0);
+    thread_ = std::thread([this] { read_keys(fds_[0], decoder_, ring_, discards_); });
+  }
+  ~Reader() override {
+    close_input();
+    thread_.join();
+    ::close(fds_[0]);
+  }
+
+  // Writes `bytes` as one read and waits until the reader has delivered `keys_after` keys in all.
+  void type(const std::string& bytes, std::size_t keys_after) {
+    ASSERT_EQ(::write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (taken_.size() < keys_after && std::chrono::steady_clock::now() < deadline) {
+      while (const auto key = ring_.pop()) taken_.push_back(*key);
+      std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(taken_.size(), keys_after);
+  }
+  // Ends the input; the reader flushes what it holds and returns.
+  Keys finish() {
+    close_input();
+    thread_.join();
+    while (const auto key = ring_.pop()) taken_.push_back(*key);
+    thread_ = std::thread([] {});
+    return taken_;
+  }
+
+ private:
+  void close_input() {
+    if (fds_[1] >= 0) ::close(fds_[1]);
+    fds_[1] = -1;
+  }
+
+  int fds_[2] = {-1, -1};
+  keyboard::Decoder decoder_;
+  KeyRing ring_;
+  std::atomic<unsigned> discards_{0};
+  Keys taken_;
+  std::thread thread_;
+};
+
+// Enter as CR, then Ctrl-J (or tmux's keypad Enter) as LF in a read of its own: two keys.
+TEST_F(Reader, LfInItsOwnReadIsAKey) {
+  type("\r", 1);
+  type("\n", 2);
+  type("\r\n", 3);
+  EXPECT_EQ(finish(), (Keys{enter, enter, enter}));
+}
+
+// A lone ESC is Esc once the wait runs out; two presses apart are two Escs, ESC ESC at once
+// Alt-Esc.
+TEST_F(Reader, EscEscByTiming) {
+  type("\x1B", 1);
+  type("\x1B", 2);
+  type("\x1B\x1B", 3);
+  EXPECT_EQ(finish(), (Keys{esc, esc, alt_esc}));
+}
+
+// A raw ESC among kitty protocol keys waits like any other: it is Esc, and the next key is itself.
+TEST_F(Reader, RawEscAmongKittyKeys) {
+  type("\x1B[97;5u", 1);
+  type("\x1B", 2);
+  type("\x1B[98;5u", 3);
+  EXPECT_EQ(finish(), (Keys{{1, 0x1E}, esc, {2, 0x30}}));
+}
+
+}  // namespace
+}  // namespace host::posix
