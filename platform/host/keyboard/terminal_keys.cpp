@@ -33,13 +33,13 @@ constexpr TerminalKey kitty_keypad(int number, Key key, char character = 0) {
   return {Form::csi, 'u', number, key, static_cast<std::uint8_t>(character), modifier::none, true};
 }
 
-// xterm in normal cursor mode (and every terminal that follows it: VTE, tmux, screen, kitty).
+// xterm in normal cursor mode (and every terminal that follows it: VTE, tmux, screen, kitty). F1-F4
+// come as CSI 1 ; m P to S with modifiers, SS3 P to S without; CSI Z is the back-tab.
 constexpr std::array xterm_csi_keys = {
     csi('A', Key::up),           csi('B', Key::down), csi('C', Key::right),
     csi('D', Key::left),         csi('H', Key::home), csi('F', Key::end),
-    csi_keypad('E', Key::begin), csi('P', Key::f1),  // with modifiers: CSI 1 ; m P
-    csi('Q', Key::f2),           csi('R', Key::f3),   csi('S', Key::f4),
-    csi('Z', Key::tab, shift),  // back-tab
+    csi_keypad('E', Key::begin), csi('P', Key::f1),   csi('Q', Key::f2),
+    csi('R', Key::f3),           csi('S', Key::f4),   csi('Z', Key::tab, shift),
     tilde(2, Key::insert),       tilde(3, Key::del),  tilde(5, Key::page_up),
     tilde(6, Key::page_down),    tilde(15, Key::f5),  tilde(17, Key::f6),
     tilde(18, Key::f7),          tilde(19, Key::f8),  tilde(20, Key::f9),
