@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -216,11 +217,19 @@ struct Number {
 constexpr Number editing_numbers[] = {{2, "ins"}, {3, "del"}, {5, "pgup"}, {6, "pgdn"}};
 constexpr Number function_numbers[] = {{15, "f5"}, {17, "f6"},  {18, "f7"},  {19, "f8"},
                                        {20, "f9"}, {21, "f10"}, {23, "f11"}, {24, "f12"}};
+// The VT220's F13 to F20, which the Linux console and rxvt send for Shift-F3 to Shift-F10.
+constexpr Number shifted_function_numbers[] = {{25, "f3"}, {26, "f4"}, {28, "f5"}, {29, "f6"},
+                                               {31, "f7"}, {32, "f8"}, {33, "f9"}, {34, "f10"}};
 // The keypad in application mode: ESC O and these letters, for every terminal that has it.
 constexpr Letter keypad_letters[] = {
     {'p', "kp0"}, {'q', "kp1"}, {'r', "kp2"}, {'s', "kp3"},      {'t', "kp4"}, {'u', "kp5"},
     {'v', "kp6"}, {'w', "kp7"}, {'x', "kp8"}, {'y', "kp9"},      {'n', "kp."}, {'j', "kp*"},
     {'m', "kp-"}, {'k', "kp+"}, {'o', "kp/"}, {'M', "kp_enter"}, {'X', "kp="}, {'l', "kp,"}};
+
+// CSI n ~ for each of `numbers`, unmodified.
+void add_tildes(Sends& s, std::span<const Number> numbers) {
+  for (const Number& n : numbers) s.push_back({csi + std::to_string(n.number) + "~", n.key});
+}
 
 std::string with_parameter(const std::string& head, Modifiers mods, char final_byte) {
   return head + std::to_string(parameter(mods)) + final_byte;
@@ -356,12 +365,8 @@ Sends screen() {
              {esc + csi + "B", "down", alt}};
   for (const Letter& l : cursor_letters) s.push_back({ss3 + l.final_byte, l.key});
   for (const Letter& l : function_letters) s.push_back({ss3 + l.final_byte, l.key});
-  for (const Number& n : editing_numbers) {
-    s.push_back({csi + std::to_string(n.number) + "~", n.key});
-  }
-  for (const Number& n : function_numbers) {
-    s.push_back({csi + std::to_string(n.number) + "~", n.key});
-  }
+  add_tildes(s, editing_numbers);
+  add_tildes(s, function_numbers);
   return s;
 }
 
@@ -378,21 +383,14 @@ Sends linux_console() {
              {esc + "\t", "tab", shift},  // its back-tab
              // Shift-F1 to Shift-F10 are its F11 to F20: Shift-F1 and Shift-F2 read as F11, F12.
              {csi + "23~", "f11"},
-             {csi + "24~", "f12"},
-             {csi + "25~", "f3", shift},
-             {csi + "26~", "f4", shift},
-             {csi + "28~", "f5", shift},
-             {csi + "29~", "f6", shift},
-             {csi + "31~", "f7", shift},
-             {csi + "32~", "f8", shift},
-             {csi + "33~", "f9", shift},
-             {csi + "34~", "f10", shift}};
+             {csi + "24~", "f12"}};
+  for (const Number& n : shifted_function_numbers) {
+    s.push_back({csi + std::to_string(n.number) + "~", n.key, shift});
+  }
   for (const Letter& l : cursor_letters) {
     if (l.final_byte < 'E') s.push_back({csi + l.final_byte, l.key});
   }
-  for (const Number& n : editing_numbers) {
-    s.push_back({csi + std::to_string(n.number) + "~", n.key});
-  }
+  add_tildes(s, editing_numbers);
   return s;
 }
 
@@ -428,11 +426,10 @@ Sends rxvt() {
   }
   // Shift-F3 to Shift-F10 are its F13 to F20 (Shift-F1 and Shift-F2 are F11 and F12); Shift-F11
   // and Shift-F12 are CSI 23 $ and CSI 24 $.
-  const int shifted[] = {25, 26, 28, 29, 31, 32, 33, 34};
-  for (int i = 0; i < 8; ++i) {
-    const std::string head = csi + std::to_string(shifted[i]);
-    s.push_back({head + "~", keys[i + 2], shift});
-    s.push_back({head + "^", keys[i + 2], ctrl | shift});
+  for (const Number& n : shifted_function_numbers) {
+    const std::string head = csi + std::to_string(n.number);
+    s.push_back({head + "~", n.key, shift});
+    s.push_back({head + "^", n.key, ctrl | shift});
   }
   s.push_back({csi + "23$", "f11", shift});
   s.push_back({csi + "24$", "f12", shift});
