@@ -54,7 +54,7 @@ TEST_P(Session, RunsInlineAndLeavesTheTerminalAsFound) {
   const std::regex report(
       R"(Counts,Seconds,Counts/Sec:  (\d{1,7}|\d(\.\d+)?E\+\d\d)  \d*\.?\d+  \d*\.?\d+(E[+-]\d\d)?)");
   EXPECT_TRUE(std::regex_match(terminal.row_text(7), report)) << terminal.row_text(7);
-  EXPECT_EQ(terminal.row_text(7, e2e::Trim::kNone).substr(0, 28), "Counts,Seconds,Counts/Sec:  ");
+  EXPECT_EQ(terminal.row_text(7, e2e::Trim::none).substr(0, 28), "Counts,Seconds,Counts/Sec:  ");
 
   terminal.send("\x1b");
   const std::optional<int> status = terminal.wait_exit(5s);
