@@ -10,7 +10,7 @@
 
 #include "runtime/fp/extended.h"
 
-namespace fp::emu {
+namespace emu {
 
 // Control and status word, laid out as the x87 lays them out.
 struct Environment {
@@ -76,4 +76,4 @@ inline Extended one(Environment& env) {
   return extended_one;
 }
 
-}  // namespace fp::emu
+}  // namespace emu
