@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/platform.h"
+#include "runtime/port.h"
 
 namespace rt {
 
@@ -14,24 +14,24 @@ constexpr std::uint8_t kBell = 7, kTab = 9, kLineFeed = 10, kVerticalTab = 11, k
                        kCarriageReturn = 13, kCursorRight = 28, kCursorLeft = 29, kCursorUp = 30,
                        kCursorDown = 31;
 
-// The first screen operation. The platform goes first: in a detached ZANDRY it raises error 68, and
+// The first screen operation. The port goes first: in a detached ZANDRY it raises error 68, and
 // the screen then counts as never taken over.
 void take_over_screen() {
   if (console.screen_ready) return;
   const int columns =
-      platform::screen_take_over(console.set_own_mode, console.window_top, console.window_bottom);
+      port::screen_take_over(console.set_own_mode, console.window_top, console.window_bottom);
   console.screen_ready = true;
   console.cursor_hidden = true;
   if (console.set_own_mode) console.width = columns;
   if (console.pending_scroll) {
     console.pending_scroll = false;
-    platform::screen_scroll_up(console.window_top, console.window_bottom, console.width, 1,
+    port::screen_scroll_up(console.window_top, console.window_bottom, console.width, 1,
                                console.text_attribute);
   }
 }
 
 void send_cursor() {
-  platform::screen_set_cursor(console.cursor_row, console.cursor_column);
+  port::screen_set_cursor(console.cursor_row, console.cursor_column);
 }
 
 // The line-end rule on the cursor alone: column 1, the next row, or (from row R first taken to the
@@ -46,7 +46,7 @@ bool advance_line() {
 
 void screen_line_end() {
   if (advance_line()) {
-    platform::screen_scroll_up(console.window_top, console.window_bottom, console.width, 1,
+    port::screen_scroll_up(console.window_top, console.window_bottom, console.width, 1,
                                console.text_attribute);
   }
   send_cursor();
@@ -54,7 +54,7 @@ void screen_line_end() {
 
 void screen_printable(std::uint8_t character) {
   if (console.cursor_column == console.width + 1) screen_line_end();
-  platform::screen_write(console.cursor_row, console.cursor_column, {&character, 1},
+  port::screen_write(console.cursor_row, console.cursor_column, {&character, 1},
                          console.text_attribute);
   ++console.cursor_column;
 }
@@ -63,7 +63,7 @@ void screen_char(std::uint8_t character) {
   take_over_screen();
   switch (character) {
     case kBell:
-      platform::screen_bell();
+      port::screen_bell();
       return;
     case kTab:
       do {
@@ -80,7 +80,7 @@ void screen_char(std::uint8_t character) {
       send_cursor();
       return;
     case kFormFeed:
-      platform::screen_scroll_up(console.window_top, console.window_bottom, console.width, 0,
+      port::screen_scroll_up(console.window_top, console.window_bottom, console.width, 0,
                                  console.text_attribute);
       console.cursor_row = console.window_top;
       console.cursor_column = 1;
@@ -125,24 +125,24 @@ void redirected_char(std::uint8_t character) {
   switch (character) {
     case kCarriageReturn:
     case kLineFeed:
-      platform::stdout_write_byte(kCarriageReturn);
-      platform::stdout_write_byte(kLineFeed);
+      port::stdout_write_byte(kCarriageReturn);
+      port::stdout_write_byte(kLineFeed);
       console.output_column = 1;
       return;
     case kTab:
-      platform::stdout_write_byte(kTab);
+      port::stdout_write_byte(kTab);
       console.output_column =
           static_cast<std::uint8_t>(((console.output_column - 1) / 8 + 1) * 8 + 1);
       return;
     case kFormFeed:
     case kVerticalTab:
-      platform::stdout_write_byte(character);
+      port::stdout_write_byte(character);
       console.output_column = 1;
       return;
     case 0:
       return;
     default:
-      platform::stdout_write_byte(character);
+      port::stdout_write_byte(character);
       ++console.output_column;
       return;
   }
@@ -151,7 +151,7 @@ void redirected_char(std::uint8_t character) {
 }  // namespace
 
 void console_init() {
-  const DisplayInfo display = platform::display_query();
+  const DisplayInfo display = port::display_query();
   console.width = display.columns;
   console.rows = display.rows;
   console.window_top = 1;
@@ -178,7 +178,7 @@ void console_init() {
 }
 
 void detect_redirection() {
-  console.stdout_redirected = platform::handle_redirected(1);
+  console.stdout_redirected = port::handle_redirected(1);
 }
 
 void put_char(std::uint8_t character) {
@@ -199,7 +199,7 @@ void put_string(std::span<const std::uint8_t> text) {
   }
   if (text.empty()) return;
   take_over_screen();
-  platform::screen_write(console.cursor_row, console.cursor_column, text, console.text_attribute);
+  port::screen_write(console.cursor_row, console.cursor_column, text, console.text_attribute);
   console.cursor_column += static_cast<int>(text.size());
 }
 
@@ -222,7 +222,7 @@ void console_shutdown() {
     console.cursor_column = 1;
   }
   const int column = std::min(console.cursor_column, console.width);
-  platform::screen_restore(console.cursor_row, column);
+  port::screen_restore(console.cursor_row, column);
   console.screen_ready = false;
   console.cursor_hidden = false;
 }

@@ -8,8 +8,7 @@
 #include "runtime/console_operations.h"
 #include "runtime/fp/fp_support.h"
 #include "runtime/message_table.h"
-#include "runtime/platform.h"
-#include "runtime/termination_steps.h"
+#include "runtime/port.h"
 
 // The linker brackets the driver's code section with these symbols.
 extern "C" const char __start_driver_code[];
@@ -43,7 +42,7 @@ _Unwind_Reason_Code find_main_module_frame(_Unwind_Context* context, void* argum
 void write_hex4(std::uint16_t value) {
   constexpr char kDigits[] = "0123456789ABCDEF";
   for (int shift = 12; shift >= 0; shift -= 4) {
-    platform::message_write_byte(static_cast<std::uint8_t>(kDigits[(value >> shift) & 0xF]));
+    port::message_write_byte(static_cast<std::uint8_t>(kDigits[(value >> shift) & 0xF]));
   }
 }
 
@@ -56,7 +55,7 @@ std::string_view text_or_unprintable(std::uint16_t id) {
 
 void write_message(std::string_view text) {
   for (char c : text) {
-    platform::message_write_byte(static_cast<std::uint8_t>(c));
+    port::message_write_byte(static_cast<std::uint8_t>(c));
     if (c == '\n') console_message_line_end();
   }
 }
@@ -69,7 +68,7 @@ FaultLocation locate_fault(std::uintptr_t fault_address) {
   }
   const auto base = reinterpret_cast<std::uintptr_t>(__start_driver_code);
   const auto offset = fault_address >= base ? fault_address - base : 0;
-  return {platform::code_segment(), static_cast<std::uint16_t>(offset & 0xFFFF)};
+  return {port::code_segment(), static_cast<std::uint16_t>(offset & 0xFFFF)};
 }
 
 void run_error(std::uint16_t code, std::uintptr_t fault_address) {
@@ -77,7 +76,7 @@ void run_error(std::uint16_t code, std::uintptr_t fault_address) {
   run_state.error_code = code;
   fp::fp_reset();
   run_state.terminating = false;
-  platform::before_fatal_report();
+  port::before_fatal_report();
 
   write_message("\r\n");
   write_message(text_or_unprintable(code <= 0xFF ? static_cast<std::uint16_t>(0x1000 | code) : code));
@@ -106,20 +105,9 @@ void write_core_failure(std::uint8_t n) {
 }
 
 void core_error(std::uint8_t n) {
-  platform::before_fatal_report();
+  port::before_fatal_report();
   write_core_failure(n);
   terminate_program(255);
-}
-
-void check_module_flags(std::uint16_t ored_flags) {
-  if ((ored_flags & 0x000C) == 0x000C) run_error(0x9801);
-}
-
-void enter_main_module(const ModuleDescriptor& main_module, std::size_t stack_free) {
-  if (main_module.frame_size + std::size_t{10} > stack_free) run_error(0x9007);
-  run_state.main_frame_current = true;
-  main_module.entry();
-  program_end();
 }
 
 void program_end() {
@@ -136,22 +124,21 @@ void terminate_program(int status) {
   run_state.terminating = true;
   if (run_state.error_code < 0x9800) {
     if (run_state.error_code != 0) {
-      if (platform::exit_prompt_applies()) {
+      if (port::exit_prompt_applies()) {
         write_message("\r\n");
         write_message(message_text(0x8007).value_or(""));
-        platform::exit_prompt_wait();
+        port::exit_prompt_wait();
         write_message("\r\n");
       }
-      platform::after_exit_prompt();
+      port::after_exit_prompt();
     }
     console_shutdown();
-    platform::keyboard_restore();
+    port::keyboard_restore();
   }
-  platform::restore_handlers();
+  port::restore_handlers();
   // The program opens no files, so none of its handles is left to close.
   fp::fp_terminate();
-  platform::restore_entry_vectors();
-  platform::exit_process(status);
+  port::exit_process(status);
 }
 
 }  // namespace rt

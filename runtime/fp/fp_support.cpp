@@ -3,8 +3,7 @@
 #include <string_view>
 
 #include "runtime/fp/emulated_fpu.h"
-#include "runtime/fp/fp_platform.h"
-#include "runtime/platform.h"
+#include "runtime/port.h"
 #include "runtime/termination.h"
 
 // The linker brackets the driver's code section with these symbols.
@@ -71,7 +70,7 @@ bool is_load(std::uint16_t opcode) {
 FaultAction on_coprocessor_error(const FpuFault& fault) {
   const std::uint8_t code = code_for_fault(fault.status, fault.control, fault.opcode);
   if (code == 0) return FaultAction::resume;
-  if (platform::fpu_errors_wait_for_standalone_wait()) {
+  if (port::fpu_errors_wait_for_standalone_wait()) {
     std::uint8_t expected = 0;
     pending_code.compare_exchange_strong(expected, code);  // the first code wins
     return FaultAction::resume;
@@ -82,9 +81,9 @@ FaultAction on_coprocessor_error(const FpuFault& fault) {
 }
 
 void write_no87_echo(std::string_view value) {
-  for (char c : value) platform::stdout_write_byte(static_cast<std::uint8_t>(c));
-  platform::stdout_write_byte('\r');
-  platform::stdout_write_byte('\n');
+  for (char c : value) port::stdout_write_byte(static_cast<std::uint8_t>(c));
+  port::stdout_write_byte('\r');
+  port::stdout_write_byte('\n');
 }
 
 }  // namespace
@@ -112,7 +111,7 @@ std::uint16_t error_number_for(std::uint8_t code) {
 }
 
 bool fp_init(const std::vector<std::string>& environment) {
-  platform::fp_platform_init();
+  port::fp_init_step();
   constexpr std::string_view kName = "NO87=";
   bool forced_emulation = false;
   for (const std::string& text : environment) {
@@ -126,9 +125,9 @@ bool fp_init(const std::vector<std::string>& environment) {
     forced_emulation = true;
     break;
   }
-  state.coprocessor = !forced_emulation && platform::coprocessor_present();
+  state.coprocessor = !forced_emulation && port::coprocessor_present();
   if (state.coprocessor) {
-    platform::install_fpu_error_handler(on_coprocessor_error, divert_to_handler);
+    port::install_fpu_error_handler(on_coprocessor_error, divert_to_handler);
   }
   state.installed = true;
   fp_reset();
@@ -152,9 +151,9 @@ void fp_terminate() {
   if (!state.installed) return;
   if (state.coprocessor) {
     asm volatile("fninit");
-    platform::remove_fpu_error_handler();
+    port::remove_fpu_error_handler();
   }
-  platform::fp_platform_terminate();
+  port::fp_terminate_step();
   state = SupportState{};
 }
 

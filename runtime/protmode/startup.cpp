@@ -5,15 +5,14 @@
 #include "platform/os2/machine.h"
 #include "platform/os2/viocalls.h"
 #include "runtime/console.h"
-#include "runtime/console_operations.h"
 #include "runtime/fp/fp_support.h"
 #include "runtime/keyboard.h"
-#include "runtime/module.h"
-#include "runtime/platform.h"
+#include "runtime/port.h"
+#include "runtime/protmode/keyboard_steps.h"
+#include "runtime/startup.h"
 #include "runtime/termination.h"
-#include "runtime/termination_steps.h"
 
-namespace rt {
+namespace rt::port {
 namespace {
 
 // The data segment holds the data, then the stack up to kStackEnd.
@@ -47,10 +46,7 @@ os2::ExceptionAction record_fault(const os2::ExceptionContext& context) {
 
 void program_start(const ModuleDescriptor& main_module) {
   os2::power_on();
-  run_state = RunState{};
-  run_state.main_module = &main_module;
-  console = ConsoleState{};
-  keyboard_flags = KeyboardFlags{};
+  reset_run_time_state(main_module);
   handlers = HandlerRecord{};
 
   // The data segment grows to 64 KB; without it nothing of the run time can be set up.
@@ -103,8 +99,6 @@ void program_start(const ModuleDescriptor& main_module) {
   enter_main_module(main_module, kStackBytes - kStartupStackUse);
 }
 
-namespace platform {
-
 void before_fatal_report() {
   if (!keyboard_flags.detached) return;
   std::uint16_t wait_flags = 0;  // do not wait for the pop-up; opaque
@@ -133,7 +127,6 @@ void restore_handlers() {
   handlers = HandlerRecord{};
 }
 
-void restore_entry_vectors() {}
+void exit_process(int status) { os2::DosExit(1, static_cast<std::uint16_t>(status)); }
 
-}  // namespace platform
-}  // namespace rt
+}  // namespace rt::port

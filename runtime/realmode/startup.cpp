@@ -5,15 +5,13 @@
 #include "platform/dos/machine.h"
 #include "platform/dos/video.h"
 #include "runtime/console.h"
-#include "runtime/console_operations.h"
 #include "runtime/fp/fp_support.h"
 #include "runtime/keyboard.h"
-#include "runtime/module.h"
-#include "runtime/platform.h"
+#include "runtime/port.h"
+#include "runtime/startup.h"
 #include "runtime/termination.h"
-#include "runtime/termination_steps.h"
 
-namespace rt {
+namespace rt::port {
 namespace {
 
 // The program's layout: the data group begins this many paragraphs after the PSP (PSP and code
@@ -123,10 +121,7 @@ std::size_t size_data_group() {
 
 void program_start(const ModuleDescriptor& main_module) {
   dos::power_on();
-  run_state = RunState{};
-  run_state.main_module = &main_module;
-  console = ConsoleState{};
-  keyboard_flags = KeyboardFlags{};
+  reset_run_time_state(main_module);
   vectors = VectorRecord{};
   resetting_disk = false;
 
@@ -160,8 +155,6 @@ void program_start(const ModuleDescriptor& main_module) {
   check_module_flags(ored_flags);
   enter_main_module(main_module, kStackBytes - kStartupStackUse);
 }
-
-namespace platform {
 
 void before_fatal_report() {}
 
@@ -199,11 +192,13 @@ void restore_handlers() {
   }
 }
 
-void restore_entry_vectors() {
-  if (!vectors.entry_saved) return;
-  dos::set_divide_error_vector(vectors.divide_at_entry);
-  vectors.entry_saved = false;
+// Last, the divide-error vector as it was at entry.
+void exit_process(int status) {
+  if (vectors.entry_saved) {
+    dos::set_divide_error_vector(vectors.divide_at_entry);
+    vectors.entry_saved = false;
+  }
+  dos::terminate(static_cast<std::uint8_t>(status));
 }
 
-}  // namespace platform
-}  // namespace rt
+}  // namespace rt::port

@@ -12,6 +12,7 @@
 #include "runtime/fp/emulated_fpu.h"
 #include "runtime/fp/fp_support.h"
 #include "runtime/fp/hardware_fpu.h"
+#include "runtime/port.h"
 #include "runtime/termination.h"
 #include "tests/fp/program.h"
 
@@ -172,7 +173,7 @@ TEST_F(FpPath, RunStoppedBeforeTheClockAdvancesEndsInDivisionByZero) {
     config.keys = {fake::key('a'), fake::key('x'), fake::key('t')};
     config.later_keys = {fake::key('k')};
     fake::reset(config);
-    const fake::Result result = fake::run([] { rt::program_start(driver::main_module); });
+    const fake::Result result = fake::run([] { rt::port::program_start(driver::main_module); });
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(rt::fp::coprocessor_in_use(), false);  // fp_terminate has run
     EXPECT_EQ(rt::run_state.error_code, 11);
@@ -195,7 +196,7 @@ TEST_F(FpPath, EmulatedRunReportsAsTheCoprocessorDoes) {
     config.time_step_hundredths = 125;
     config.keys = {fake::key('a'), fake::key('x'), fake::key(27)};
     fake::reset(config);
-    const fake::Result result = fake::run([] { rt::program_start(driver::main_module); });
+    const fake::Result result = fake::run([] { rt::port::program_start(driver::main_module); });
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(fake::row(4), "Counts,Seconds,Counts/Sec:  1  1.25  .8");
   }

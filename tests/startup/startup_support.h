@@ -7,6 +7,7 @@
 
 #include "driver/test_driver.h"
 #include "runtime/module.h"
+#include "runtime/port.h"
 #include "tests/session/expectations.h"
 #include "tests/fake_host/fake_host.h"
 
@@ -15,7 +16,7 @@ namespace startup_test {
 inline fake::Result run_program(const fake::Config& config,
                                 const rt::ModuleDescriptor& module = driver::main_module) {
   fake::reset(config);
-  return fake::run([&module] { rt::program_start(module); });
+  return fake::run([&module] { rt::port::program_start(module); });
 }
 
 // The driver's module with another entry, flags word or frame size.

@@ -1,10 +1,9 @@
-// KOLVEX's platform layer, system part: handles, clock, environment and exit over DOS.
-#include "runtime/platform.h"
-
+// KOLVEX's port, system part: identity, handles and clock over DOS.
 #include "platform/dos/dos.h"
 #include "platform/dos/machine.h"
+#include "runtime/port.h"
 
-namespace rt::platform {
+namespace rt::port {
 
 std::uint16_t code_segment() { return dos::machine().code_segment; }
 
@@ -20,8 +19,4 @@ TimeOfDay time_of_day() {
   return {t.hour, t.minute, t.second, t.hundredths};
 }
 
-std::vector<std::string> environment_entries() { return dos::environment(); }
-
-void exit_process(int status) { dos::terminate(static_cast<std::uint8_t>(status)); }
-
-}  // namespace rt::platform
+}  // namespace rt::port

@@ -1,11 +1,11 @@
-// ZANDRY's coprocessor services: DosDevConfig's item 3, and the coprocessor error (vector 16)
+// ZANDRY's port, floating-point part: DosDevConfig's item 3, and the coprocessor error (vector 16)
 // delivered at once.
-#include "runtime/fp/fp_platform.h"
+#include "runtime/port.h"
 
 #include "platform/os2/doscalls.h"
 #include "platform/os2/machine.h"
 
-namespace rt::platform {
+namespace rt::port {
 
 bool coprocessor_present() {
   std::uint8_t present = 0;
@@ -27,12 +27,12 @@ os2::ExceptionAction on_coprocessor_error(const os2::ExceptionContext& context) 
 }  // namespace
 
 // The alias's result is not looked at: without it nothing is repeated, and the run goes on.
-void fp_platform_init() {
+void fp_init_step() {
   code_alias = 0;
   os2::DosCreateCSAlias(os2::system().stack_selector, &code_alias);
 }
 
-void fp_platform_terminate() {
+void fp_terminate_step() {
   if (code_alias != 0) os2::DosFreeSeg(code_alias);
   code_alias = 0;
 }
@@ -47,4 +47,4 @@ void remove_fpu_error_handler() {
   installed_handler = nullptr;
 }
 
-}  // namespace rt::platform
+}  // namespace rt::port

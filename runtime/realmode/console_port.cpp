@@ -1,11 +1,11 @@
-// KOLVEX's screen: text video memory written directly, the cursor and scrolling through the BIOS
-// video service, redirected output and messages through DOS.
+// KOLVEX's port, screen part: text video memory written directly, the cursor and scrolling
+// through the BIOS video service, redirected output and messages through DOS.
 #include "platform/dos/dos.h"
 #include "platform/dos/machine.h"
 #include "platform/dos/video.h"
-#include "runtime/platform.h"
+#include "runtime/port.h"
 
-namespace rt::platform {
+namespace rt::port {
 
 namespace {
 
@@ -146,4 +146,4 @@ void message_write_byte(std::uint8_t byte) {
   dos::direct_console_output(byte);
 }
 
-}  // namespace rt::platform
+}  // namespace rt::port

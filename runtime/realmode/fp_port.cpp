@@ -1,12 +1,11 @@
-// KOLVEX's coprocessor services: the BIOS equipment bit, and the coprocessor's error interrupt (the
+// KOLVEX's port, floating-point part: the BIOS equipment bit, and the coprocessor's error interrupt (the
 // NMI, vector 2), which records an error for delivery at the next standalone wait.
-#include "runtime/fp/fp_platform.h"
+#include "runtime/port.h"
 
-#include "platform/dos/keyboard.h"
-#include "platform/dos/video.h"
 #include "platform/dos/interrupts.h"
+#include "platform/dos/video.h"
 
-namespace rt::platform {
+namespace rt::port {
 
 bool coprocessor_present() { return dos::equipment_list() & 0x0002; }
 
@@ -23,8 +22,8 @@ dos::NmiAction on_nmi(const dos::CoprocessorError& error) {
 }  // namespace
 
 // Nothing to set up beyond the error vector.
-void fp_platform_init() {}
-void fp_platform_terminate() {}
+void fp_init_step() {}
+void fp_terminate_step() {}
 
 void install_fpu_error_handler(fp::CoprocessorErrorHandler handler, void (*divert_to)()) {
   installed_handler = handler;
@@ -36,4 +35,4 @@ void remove_fpu_error_handler() {
   installed_handler = nullptr;
 }
 
-}  // namespace rt::platform
+}  // namespace rt::port

@@ -1,12 +1,12 @@
-// ZANDRY's keyboard: KbdCharIn, and standard input through DosRead.
+// ZANDRY's port, keyboard part: KbdCharIn, and standard input through DosRead.
 #include "platform/os2/doscalls.h"
 #include "platform/os2/kbdcalls.h"
 #include "runtime/keyboard.h"
-#include "runtime/platform.h"
-#include "runtime/termination_steps.h"
+#include "runtime/port.h"
+#include "runtime/protmode/keyboard_steps.h"
 #include "runtime/termination.h"
 
-namespace rt {
+namespace rt::port {
 
 // The keyboard type, asked of the keyboard device in protected mode; a device that cannot be opened
 // or does not answer leaves the flag clear.
@@ -30,7 +30,7 @@ void keyboard_setup_type() {
 // Standard input's classification; then, with a screen, Ctrl-C ignored and the keyboard in binary
 // mode. A detached process whose standard input is the null device reads the keyboard, which fails.
 void keyboard_setup() {
-  keyboard_flags.stdin_redirected = platform::handle_redirected(0);
+  keyboard_flags.stdin_redirected = handle_redirected(0);
   if (keyboard_flags.detached) {
     std::uint16_t type = 0;
     std::uint16_t attribute = 0;
@@ -50,10 +50,7 @@ void keyboard_setup_break() {
   os2::DosSetSigHandler(nullptr, nullptr, nullptr, os2::SIGA_IGNORE, os2::SIG_CTRLBREAK);
 }
 
-}  // namespace rt
-
-namespace rt::platform {
-
+// The keyboard mode and the signal actions are left as they are at exit.
 void keyboard_restore() {}
 
 namespace {
@@ -102,4 +99,4 @@ std::optional<std::uint8_t> stdin_read_byte() {
   return byte;
 }
 
-}  // namespace rt::platform
+}  // namespace rt::port

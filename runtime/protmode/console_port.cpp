@@ -1,11 +1,11 @@
-// ZANDRY's screen through VIOCALLS, redirected output and messages through DosWrite.
+// ZANDRY's port, screen part: VIOCALLS, redirected output and messages through DosWrite.
 #include "platform/os2/doscalls.h"
 #include "platform/os2/viocalls.h"
 #include "runtime/keyboard.h"
-#include "runtime/platform.h"
+#include "runtime/port.h"
 #include "runtime/termination.h"
 
-namespace rt::platform {
+namespace rt::port {
 
 namespace {
 constexpr std::uint16_t kVideoHandle = 0;
@@ -92,4 +92,4 @@ void message_write_byte(std::uint8_t byte) {
   stdout_write_byte(byte);
 }
 
-}  // namespace rt::platform
+}  // namespace rt::port
