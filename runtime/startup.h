@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/module.h"
+#include "runtime/main_module.h"
 
 namespace rt {
 

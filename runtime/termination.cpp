@@ -7,23 +7,15 @@
 #include "runtime/console.h"
 #include "runtime/console_operations.h"
 #include "runtime/fp/fp_support.h"
+#include "runtime/main_module.h"
 #include "runtime/message_table.h"
 #include "runtime/port.h"
-
-// The linker brackets the driver's code section with these symbols.
-extern "C" const char __start_driver_code[];
-extern "C" const char __stop_driver_code[];
 
 namespace rt {
 
 RunState run_state;
 
 namespace {
-
-bool in_main_module(std::uintptr_t address) {
-  return address >= reinterpret_cast<std::uintptr_t>(__start_driver_code) &&
-         address < reinterpret_cast<std::uintptr_t>(__stop_driver_code);
-}
 
 struct WalkState {
   std::uintptr_t found = 0;
@@ -66,8 +58,7 @@ FaultLocation locate_fault(std::uintptr_t fault_address) {
     _Unwind_Backtrace(find_main_module_frame, &state);
     fault_address = state.found;
   }
-  const auto base = reinterpret_cast<std::uintptr_t>(__start_driver_code);
-  const auto offset = fault_address >= base ? fault_address - base : 0;
+  const std::uintptr_t offset = main_module_offset(fault_address);
   return {port::code_segment(), static_cast<std::uint16_t>(offset & 0xFFFF)};
 }
 

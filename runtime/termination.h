@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/module.h"
+#include "runtime/main_module.h"
 
 namespace rt {
 

@@ -6,10 +6,6 @@
 #include "runtime/port.h"
 #include "runtime/termination.h"
 
-// The linker brackets the driver's code section with these symbols.
-extern "C" const char __start_driver_code[];
-extern "C" const char __stop_driver_code[];
-
 namespace rt::fp {
 
 std::atomic<std::uint8_t> pending_code{0};
@@ -32,11 +28,6 @@ constexpr std::uint16_t kInvalid = 0x01, kDenormal = 0x02, kZeroDivide = 0x04, k
                         kUnderflow = 0x10, kPrecision = 0x20, kStackFault = 0x40, kC1 = 0x0200;
 
 bool is_square_root(std::uint16_t opcode) { return opcode == 0x1FA; }
-
-bool in_main_module(std::uintptr_t address) {
-  return address >= reinterpret_cast<std::uintptr_t>(__start_driver_code) &&
-         address < reinterpret_cast<std::uintptr_t>(__stop_driver_code);
-}
 
 // Picks one code by priority among the flags to report.
 std::uint8_t pick_code(std::uint16_t flags, bool square_root) {
@@ -169,12 +160,13 @@ void raise_exception(std::uint8_t code, std::uintptr_t fault_address) {
 }
 
 void report_emulated_exception(std::uint16_t status, bool square_root) {
-  // The faulting operation is inlined into its caller, so the return address is just after it; an
-  // operation outside the main module (none of the test's) leaves the place to the stack walk.
+  // The faulting operation is inlined into its caller, so the return address is just after it; the
+  // run time's report replaces a place outside the main module (none of the test's) by the call
+  // made from it.
   const auto address = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
   std::uint8_t code = code_for_flags(status, emulator_environment.control, square_root);
   if (code == 0) code = other_condition;
-  raise_exception(code, in_main_module(address) ? address : 0);
+  raise_exception(code, address);
 }
 
 __attribute__((noinline)) void deliver_pending_code() {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "runtime/console_operations.h"
-#include "runtime/module.h"
+#include "runtime/main_module.h"
 #include "runtime/port.h"
 
 namespace console_test {

@@ -1,6 +1,6 @@
 #include "tests/fp/program.h"
 
-#include "runtime/module.h"
+#include "runtime/main_module.h"
 #include "runtime/port.h"
 #include "runtime/termination.h"
 

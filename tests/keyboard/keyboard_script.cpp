@@ -1,7 +1,7 @@
 #include "tests/keyboard/keyboard_script.h"
 
 #include "runtime/console_operations.h"
-#include "runtime/module.h"
+#include "runtime/main_module.h"
 #include "runtime/port.h"
 
 namespace kbtest {

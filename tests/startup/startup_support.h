@@ -6,7 +6,7 @@
 #include <string>
 
 #include "driver/test_driver.h"
-#include "runtime/module.h"
+#include "runtime/main_module.h"
 #include "runtime/port.h"
 #include "tests/session/expectations.h"
 #include "tests/fake_host/fake_host.h"
@@ -30,7 +30,7 @@ inline rt::ModuleDescriptor module_with(void (*entry)(), std::uint16_t flags = 0
 }
 
 // A main-module routine whose integer division by zero traps.
-[[gnu::section("driver_code"), gnu::noinline]] inline void divide_by_zero() {
+MAIN_MODULE_CODE inline void divide_by_zero() {
   asm volatile("xorl %%ecx, %%ecx\n\tmovl $7, %%eax\n\tcltd\n\tidivl %%ecx" ::: "eax", "ecx", "edx");
 }
 
