@@ -53,7 +53,7 @@ void write_message(std::string_view text) {
 }
 
 FaultLocation locate_fault(std::uintptr_t fault_address) {
-  if (!in_main_module(fault_address) && !run_state.in_trap) {
+  if (!in_main_module(fault_address)) {
     WalkState state;
     _Unwind_Backtrace(find_main_module_frame, &state);
     fault_address = state.found;
@@ -83,11 +83,6 @@ void run_error(std::uint16_t code, std::uintptr_t fault_address) {
   }
   write_message("\r\n");
   terminate_program(0);
-}
-
-void run_error_from_trap(std::uint16_t code, std::uintptr_t fault_address) {
-  run_state.in_trap = true;
-  run_error(code, fault_address);
 }
 
 void write_core_failure(std::uint8_t n) {

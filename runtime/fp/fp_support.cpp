@@ -51,9 +51,8 @@ bool is_load(std::uint16_t opcode) {
   return first == 1 && (modrm & 0xF8) == 0xC0;
 }
 
-// Where a coprocessor error diverts the program: the stack below is not a chain of calls.
+// Where a coprocessor error diverts the program, as if the faulting instruction had called it.
 [[noreturn]] void divert_to_handler() {
-  run_state.in_trap = true;
   raise_exception(fault_code.load(), fault_address_value.load());
 }
 

@@ -37,9 +37,9 @@ os2::ExceptionAction record_fault(const os2::ExceptionContext& context) {
 }
 
 [[noreturn]] void early_divide_error() { core_error(3); }
-[[noreturn]] void divide_error() { run_error_from_trap(11, trap_address); }
+[[noreturn]] void divide_error() { run_error(11, trap_address); }
 [[noreturn]] void overflow_trap() {
-  run_error_from_trap(run_state.main_frame_current ? 6 : 5, trap_address);
+  run_error(run_state.main_frame_current ? 6 : 5, trap_address);
 }
 
 }  // namespace

@@ -39,10 +39,10 @@ VectorRecord vectors;
 
 [[noreturn]] void early_divide_error(std::uintptr_t /*address*/) { core_error(3); }
 
-[[noreturn]] void divide_error(std::uintptr_t address) { run_error_from_trap(11, address); }
+[[noreturn]] void divide_error(std::uintptr_t address) { run_error(11, address); }
 
 [[noreturn]] void overflow_trap(std::uintptr_t address) {
-  run_error_from_trap(run_state.main_frame_current ? 6 : 5, address);
+  run_error(run_state.main_frame_current ? 6 : 5, address);
 }
 
 bool resetting_disk = false;
