@@ -6,6 +6,7 @@
 
 #include "runtime/console.h"
 #include "runtime/console_operations.h"
+#include "runtime/fp/fp_errors.h"
 #include "runtime/fp/fp_support.h"
 #include "runtime/main_module.h"
 #include "runtime/message_table.h"
@@ -83,6 +84,10 @@ void run_error(std::uint16_t code, std::uintptr_t fault_address) {
   }
   write_message("\r\n");
   terminate_program(0);
+}
+
+void fp::report_run_time_error(std::uint16_t error_number, std::uintptr_t fault_address) {
+  run_error(error_number, fault_address);
 }
 
 void write_core_failure(std::uint8_t n) {

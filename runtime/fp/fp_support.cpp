@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "runtime/fp/emulated_fpu.h"
+#include "runtime/fp/fp_errors.h"
 #include "runtime/port.h"
-#include "runtime/termination.h"
 
 namespace rt::fp {
 
@@ -150,7 +150,7 @@ void fp_terminate() {
 bool coprocessor_in_use() { return state.coprocessor; }
 
 void fp_error_handler(std::uint8_t code, std::uintptr_t fault_address) {
-  run_error(error_number_for(code), fault_address);
+  report_run_time_error(error_number_for(code), fault_address);
 }
 
 void raise_exception(std::uint8_t code, std::uintptr_t fault_address) {

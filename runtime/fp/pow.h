@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "runtime/termination.h"
+#include "runtime/fp/fp_errors.h"
 
 namespace rt::fp {
 
@@ -229,13 +229,13 @@ template <class Fpu>
     case Condition::none:
       break;
     case Condition::domain:
-      if (!(saved & 0x01)) run_error(5);
+      if (!(saved & 0x01)) report_run_time_error(5, 0);
       break;
     case Condition::singularity:
-      if (!(saved & 0x08)) run_error(5);
+      if (!(saved & 0x08)) report_run_time_error(5, 0);
       break;
     case Condition::overflow:
-      if (!(saved & 0x08)) run_error(6);
+      if (!(saved & 0x08)) report_run_time_error(6, 0);
       break;
   }
   return outcome.result;

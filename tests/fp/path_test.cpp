@@ -11,6 +11,7 @@
 
 #include "driver/test_driver.h"
 #include "runtime/fp/emulated_fpu.h"
+#include "runtime/fp/fp_errors.h"
 #include "runtime/fp/fp_support.h"
 #include "runtime/fp/hardware_fpu.h"
 #include "runtime/fp/pow.h"
@@ -216,8 +217,7 @@ TEST_F(FpPath, ErrorInPowsOutOfLineCellsIsPlacedAtTheDriversCallOfThem) {
       {true, pow_of_signalling_nans_on_coprocessor, out_of_line_cells<rt::fp::HardwareFpu>()},
       {false, pow_of_signalling_nans_emulated, out_of_line_cells<rt::fp::EmulatedFpu>()},
   };
-  const auto report = reinterpret_cast<std::uintptr_t>(
-      static_cast<void (*)(std::uint16_t, std::uintptr_t)>(&rt::run_error));
+  const auto report = reinterpret_cast<std::uintptr_t>(&rt::fp::report_run_time_error);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.coprocessor ? "on the coprocessor" : "emulated");
     fp_test::set_machine_coprocessor(c.coprocessor);
