@@ -41,7 +41,7 @@ void write_hex4(std::uint16_t value) {
 
 std::string_view text_or_unprintable(std::uint16_t id) {
   if (auto text = message_text(id)) return *text;
-  return message_text(0x10FF).value_or("");
+  return message_text(error_message(error::unprintable)).value_or("");
 }
 
 }  // namespace
@@ -71,13 +71,13 @@ void run_error(std::uint16_t code, std::uintptr_t fault_address) {
   port::before_fatal_report();
 
   write_message("\r\n");
-  write_message(text_or_unprintable(code <= 0xFF ? static_cast<std::uint16_t>(0x1000 | code) : code));
-  if (code < 0x9800) {
-    if (code < 0x9400) write_message(message_text(0x8008).value_or(""));
-    write_message(message_text(0x800B).value_or(""));
+  write_message(text_or_unprintable(code <= 0xFF ? error_message(code) : code));
+  if (code < error::first_start_up_error) {
+    if (code < error::first_without_in) write_message(message_text(message::in_word).value_or(""));
+    write_message(message_text(message::module_word).value_or(""));
     const ModuleDescriptor* module = run_state.main_module;
     if (module != nullptr) write_message(std::string_view(module->name.data(), module->name.size()));
-    write_message(message_text(0x800C).value_or(""));
+    write_message(message_text(message::at_address).value_or(""));
     write_hex4(location.segment);
     write_message(":");
     write_hex4(location.offset);
@@ -91,8 +91,8 @@ void fp::report_run_time_error(std::uint16_t error_number, std::uintptr_t fault_
 }
 
 void write_core_failure(std::uint8_t n) {
-  write_message(text_or_unprintable(0x9AFF));
-  write_message(text_or_unprintable(static_cast<std::uint16_t>(0x9A00 + n)));
+  write_message(text_or_unprintable(message::core_failure_heading));
+  write_message(text_or_unprintable(core_failure_message(n)));
 }
 
 void core_error(std::uint8_t n) {
@@ -107,17 +107,17 @@ void program_end() {
 }
 
 void module_end() {
-  if (run_state.terminating) run_error(19);
+  if (run_state.terminating) run_error(error::no_resume);
   program_end();
 }
 
 void terminate_program(int status) {
   run_state.terminating = true;
-  if (run_state.error_code < 0x9800) {
+  if (run_state.error_code < error::first_start_up_error) {
     if (run_state.error_code != 0) {
       if (port::exit_prompt_applies()) {
         write_message("\r\n");
-        write_message(message_text(0x8007).value_or(""));
+        write_message(message_text(message::hit_any_key).value_or(""));
         port::exit_prompt_wait();
         write_message("\r\n");
       }

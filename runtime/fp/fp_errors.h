@@ -4,6 +4,14 @@
 
 #include <cstdint>
 
+// The run-time error numbers the floating-point support raises; the others are named with the
+// message table (runtime/message_table.h).
+namespace rt::error {
+inline constexpr std::uint16_t illegal_function_call = 5;
+inline constexpr std::uint16_t overflow = 6;
+inline constexpr std::uint16_t division_by_zero = 11;
+}  // namespace rt::error
+
 namespace rt::fp {
 
 // Reports the run-time error and ends the program. The fault address is taken as run_error takes

@@ -94,10 +94,14 @@ std::uint8_t code_for_flags(std::uint16_t status, std::uint16_t control, bool sq
 }
 
 std::uint16_t error_number_for(std::uint8_t code) {
+  constexpr std::uint16_t overflow = error::overflow;
+  constexpr std::uint16_t illegal = error::illegal_function_call;
   // Indexed by code - 0x81.
-  constexpr std::uint16_t kErrors[11] = {6, 5, 11, 6, 6, 5, 5, 5, 6, 5, 5};
-  if (code < 0x81 || code > 0x8B) return 5;
-  return kErrors[code - 0x81];
+  constexpr std::uint16_t errors[11] = {overflow, illegal, error::division_by_zero, overflow,
+                                        overflow, illegal, illegal, illegal, overflow, illegal,
+                                        illegal};
+  if (code < invalid_operation || code > stack_empty) return illegal;
+  return errors[code - invalid_operation];
 }
 
 bool fp_init(const std::vector<std::string>& environment) {

@@ -229,13 +229,13 @@ template <class Fpu>
     case Condition::none:
       break;
     case Condition::domain:
-      if (!(saved & 0x01)) report_run_time_error(5, 0);
+      if (!(saved & 0x01)) report_run_time_error(error::illegal_function_call, 0);
       break;
     case Condition::singularity:
-      if (!(saved & 0x08)) report_run_time_error(5, 0);
+      if (!(saved & 0x08)) report_run_time_error(error::illegal_function_call, 0);
       break;
     case Condition::overflow:
-      if (!(saved & 0x08)) report_run_time_error(6, 0);
+      if (!(saved & 0x08)) report_run_time_error(error::overflow, 0);
       break;
   }
   return outcome.result;
@@ -243,7 +243,8 @@ template <class Fpu>
 
 }  // namespace pow_steps
 
-// b^y. A domain, singularity or overflow condition becomes run-time error 5 or 6 unless the
+// b^y. A domain, singularity or overflow condition becomes run-time error 5 or 6 (illegal function
+// call, overflow) unless the
 // caller's control word masks it; the control word is the caller's again on return. Inlined, so
 // that on the coprocessor both operands stay in its registers.
 template <class Fpu>

@@ -2,6 +2,7 @@
 #include "platform/os2/doscalls.h"
 #include "platform/os2/viocalls.h"
 #include "runtime/keyboard.h"
+#include "runtime/message_table.h"
 #include "runtime/port.h"
 #include "runtime/termination.h"
 
@@ -13,7 +14,7 @@ os2::CursorInfo saved_cursor;
 
 // A detached process has no screen.
 void require_screen() {
-  if (keyboard_flags.detached) run_error(68);
+  if (keyboard_flags.detached) run_error(error::device_unavailable);
 }
 }  // namespace
 

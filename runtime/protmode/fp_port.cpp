@@ -9,7 +9,7 @@ namespace rt::port {
 
 bool coprocessor_present() {
   std::uint8_t present = 0;
-  os2::DosDevConfig(&present, 3, 0);
+  os2::DosDevConfig(&present, os2::DEVCONFIG_COPROCESSOR, 0);
   return present != 0;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/os2/doscalls.h"
 #include "platform/os2/kbdcalls.h"
 #include "runtime/keyboard.h"
+#include "runtime/message_table.h"
 #include "runtime/port.h"
 #include "runtime/protmode/keyboard_steps.h"
 #include "runtime/termination.h"
@@ -13,7 +14,7 @@ namespace rt::port {
 void keyboard_setup_type() {
   std::uint8_t mode = 0;
   os2::DosGetMachineMode(&mode);
-  if (mode != 1) return;
+  if (mode != os2::MACHINE_MODE_PROTECTED) return;
   std::uint16_t device = 0;
   std::uint16_t action = 0;
   // Open an existing device, read only, shared, not inherited.
@@ -35,7 +36,7 @@ void keyboard_setup() {
     std::uint16_t type = 0;
     std::uint16_t attribute = 0;
     os2::DosQHandType(0, &type, &attribute);
-    if (type == os2::HANDTYPE_DEVICE && (attribute & 0x0004) != 0) {
+    if (type == os2::HANDTYPE_DEVICE && (attribute & os2::DEVICE_NULL) != 0) {
       keyboard_flags.stdin_redirected = false;
     }
     return;
@@ -59,7 +60,7 @@ constexpr std::uint16_t kKeyboardHandle = 0;
 // KbdCharIn, repeated after DosSleep(0) while the keyboard subsystem answers 447. A detached process
 // has no keyboard.
 os2::KeyData keyboard_request(std::uint16_t wait) {
-  if (keyboard_flags.detached) run_error(68);
+  if (keyboard_flags.detached) run_error(error::device_unavailable);
   os2::KeyData key;
   while (os2::KbdCharIn(&key, wait, kKeyboardHandle) == os2::ERROR_KBD_BUSY) os2::DosSleep(0);
   return key;

@@ -7,6 +7,7 @@
 #include "runtime/console.h"
 #include "runtime/fp/fp_support.h"
 #include "runtime/keyboard.h"
+#include "runtime/message_table.h"
 #include "runtime/port.h"
 #include "runtime/protmode/keyboard_steps.h"
 #include "runtime/startup.h"
@@ -36,10 +37,11 @@ os2::ExceptionAction record_fault(const os2::ExceptionContext& context) {
   return os2::ExceptionAction::divert;
 }
 
-[[noreturn]] void early_divide_error() { core_error(3); }
-[[noreturn]] void divide_error() { run_error(11, trap_address); }
+[[noreturn]] void early_divide_error() { core_error(core_failure::integer_divide_by_zero); }
+[[noreturn]] void divide_error() { run_error(error::division_by_zero, trap_address); }
 [[noreturn]] void overflow_trap() {
-  run_error(run_state.main_frame_current ? 6 : 5, trap_address);
+  run_error(run_state.main_frame_current ? error::overflow : error::illegal_function_call,
+            trap_address);
 }
 
 }  // namespace
@@ -51,8 +53,8 @@ void program_start(const ModuleDescriptor& main_module) {
 
   // The data segment grows to 64 KB; without it nothing of the run time can be set up.
   if (os2::system().data_segment_size != 0 && os2::DosReallocSeg(0, 0) != os2::NO_ERROR) {
-    write_core_failure(9);
-    os2::DosExit(1, 255);
+    write_core_failure(core_failure::no_space_for_environment);
+    os2::DosExit(os2::EXIT_ALL_THREADS, 255);
   }
 
   main_module.zero_variables();
@@ -86,7 +88,7 @@ void program_start(const ModuleDescriptor& main_module) {
     keyboard_setup_type();
     console_init();
   }
-  if (kDataSegmentBytes <= kStackEnd) run_error(0x9802);
+  if (kDataSegmentBytes <= kStackEnd) run_error(error::out_of_memory_at_start);
   detect_redirection();
   keyboard_setup();
 
@@ -127,6 +129,8 @@ void restore_handlers() {
   handlers = HandlerRecord{};
 }
 
-void exit_process(int status) { os2::DosExit(1, static_cast<std::uint16_t>(status)); }
+void exit_process(int status) {
+  os2::DosExit(os2::EXIT_ALL_THREADS, static_cast<std::uint16_t>(status));
+}
 
 }  // namespace rt::port

@@ -12,7 +12,7 @@ bool handle_redirected(int handle) {
   std::uint16_t attribute = 0;
   os2::DosQHandType(static_cast<std::uint16_t>(handle), &type, &attribute);
   if (type == os2::HANDTYPE_FILE || type == os2::HANDTYPE_PIPE) return true;
-  return (attribute & 0x0003) == 0;
+  return (attribute & (os2::DEVICE_STANDARD_INPUT | os2::DEVICE_STANDARD_OUTPUT)) == 0;
 }
 
 TimeOfDay time_of_day() {

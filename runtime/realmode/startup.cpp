@@ -7,6 +7,7 @@
 #include "runtime/console.h"
 #include "runtime/fp/fp_support.h"
 #include "runtime/keyboard.h"
+#include "runtime/message_table.h"
 #include "runtime/port.h"
 #include "runtime/startup.h"
 #include "runtime/termination.h"
@@ -22,6 +23,9 @@ constexpr std::size_t kStackBytes = 0x0800;
 constexpr std::size_t kStackEnd = 0x1C00;
 // What the start-up itself has taken of the stack when the main module is entered.
 constexpr std::size_t kStartupStackUse = 0x0040;
+// DOS versions as run_state keeps them: major in the high byte.
+constexpr std::uint16_t dos_2_10 = 0x020A;
+constexpr std::uint16_t dos_3_00 = 0x0300;
 
 struct VectorRecord {
   bool entry_saved = false;
@@ -37,44 +41,45 @@ struct VectorRecord {
 };
 VectorRecord vectors;
 
-[[noreturn]] void early_divide_error(std::uintptr_t /*address*/) { core_error(3); }
+[[noreturn]] void early_divide_error(std::uintptr_t /*address*/) { core_error(core_failure::integer_divide_by_zero); }
 
-[[noreturn]] void divide_error(std::uintptr_t address) { run_error(11, address); }
+[[noreturn]] void divide_error(std::uintptr_t address) { run_error(error::division_by_zero, address); }
 
 [[noreturn]] void overflow_trap(std::uintptr_t address) {
-  run_error(run_state.main_frame_current ? 6 : 5, address);
+  run_error(run_state.main_frame_current ? error::overflow : error::illegal_function_call, address);
 }
 
 bool resetting_disk = false;
 
 // A device failure during a DOS call becomes a run-time error; the decision never goes back to DOS.
-dos::CriticalAction critical_error(const dos::CriticalError& error) {
+dos::CriticalAction critical_error(const dos::CriticalError& failure) {
+  namespace critical = dos::critical;
   if (resetting_disk) return dos::CriticalAction::ignore;
-  switch (error.error) {
-    case 0:  // write-protected disk: the disk is reset first
+  switch (failure.error) {
+    case critical::write_protected:  // the disk is reset first
       resetting_disk = true;
       dos::disk_reset();
       resetting_disk = false;
-      run_error(70);
-    case 1:
-      run_error(68);
-    case 2:
-      run_error(error.disk ? 71 : 24);
-    case 7:
-      if (error.disk) run_error(72);
+      run_error(error::permission_denied);
+    case critical::unknown_unit:
+      run_error(error::device_unavailable);
+    case critical::not_ready:
+      run_error(failure.disk ? error::disk_not_ready : error::device_timeout);
+    case critical::unknown_media:
+      if (failure.disk) run_error(error::disk_media_error);
       break;
-    case 9:
-      run_error(27);
-    case 10:
-      run_error(25);
-    case 0x11:  // sharing violation
-    case 0x12:  // lock violation
-      if (run_state.system_version >= 0x0300) run_error(70);
+    case critical::out_of_paper:
+      run_error(error::out_of_paper);
+    case critical::write_fault:
+      run_error(error::device_fault);
+    case critical::sharing_violation:
+    case critical::lock_violation:
+      if (run_state.system_version >= dos_3_00) run_error(error::permission_denied);
       break;
     default:
       break;
   }
-  run_error(57);
+  run_error(error::device_io_error);
 }
 
 void install_early_divide_handler() {
@@ -139,12 +144,12 @@ void program_start(const ModuleDescriptor& main_module) {
   fp::fp_set_error_handler(fp::fp_error_handler);
 
   // First group of initialisers.
-  if (run_state.system_version < 0x020A) run_error(0x9800);
+  if (run_state.system_version < dos_2_10) run_error(error::requires_dos_2_10);
   const std::uint16_t ored_flags = main_module.flags;
   replace_handlers();
   identify_machine();
   console_init();
-  if (data_group_bytes <= kStackEnd) run_error(0x9802);
+  if (data_group_bytes <= kStackEnd) run_error(error::out_of_memory_at_start);
   detect_redirection();
   keyboard_setup();
 
