@@ -21,7 +21,6 @@ void take_over_screen() {
   const int columns =
       port::screen_take_over(console.set_own_mode, console.window_top, console.window_bottom);
   console.screen_ready = true;
-  console.cursor_hidden = true;
   if (console.set_own_mode) console.width = columns;
   if (console.pending_scroll) {
     console.pending_scroll = false;
@@ -159,7 +158,6 @@ void console_init() {
   console.text_attribute = 7;
   console.output_column = 1;
   console.screen_ready = false;
-  console.cursor_hidden = false;
   console.pending_scroll = false;
   console.set_own_mode = !display.mode_usable;
   if (console.set_own_mode) {
@@ -224,7 +222,6 @@ void console_shutdown() {
   const int column = std::min(console.cursor_column, console.width);
   port::screen_restore(console.cursor_row, column);
   console.screen_ready = false;
-  console.cursor_hidden = false;
 }
 
 }  // namespace rt

@@ -21,7 +21,6 @@ struct MachineDescription {
   std::optional<std::uint8_t> video_mode;
   bool coprocessor = true;         // BIOS equipment word bit 1; power_on() takes it from the host
   bool coprocessor_from_host = true;
-  std::uint16_t memory_kilobytes = 640;
   std::uint8_t break_checking = 0;  // DOS's Ctrl-Break checking (BREAK=OFF)
   std::uint16_t code_segment = 0x1F4A;  // where DOS loaded the program's code
   // The memory block DOS gave the program at load (all free memory), in paragraphs from its PSP.

@@ -191,7 +191,8 @@ Outcome<Fpu> infinity_to_zero(const Operands<Fpu>&, ControlWords<Fpu>&) {
 }
 
 // The case table, indexed by the class number of the base times four plus that of the exponent
-// (finite, zero, not-a-number, infinite).
+// (finite, zero, not-a-number, infinite). It keeps the operation's name beside its cells, as the
+// record of a case table does, though nothing reads it.
 template <class Fpu>
 struct CaseTable {
   const char* name = nullptr;
