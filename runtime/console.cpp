@@ -10,9 +10,9 @@ ConsoleState console;
 
 namespace {
 
-constexpr std::uint8_t kBell = 7, kTab = 9, kLineFeed = 10, kVerticalTab = 11, kFormFeed = 12,
-                       kCarriageReturn = 13, kCursorRight = 28, kCursorLeft = 29, kCursorUp = 30,
-                       kCursorDown = 31;
+constexpr std::uint8_t bell = 7, tab = 9, line_feed = 10, vertical_tab = 11, form_feed = 12,
+                       carriage_return = 13, cursor_right = 28, cursor_left = 29, cursor_up = 30,
+                       cursor_down = 31;
 
 // The first screen operation. The port goes first: in a detached ZANDRY it raises error 68, and
 // the screen then counts as never taken over.
@@ -61,31 +61,31 @@ void screen_printable(std::uint8_t character) {
 void screen_char(std::uint8_t character) {
   take_over_screen();
   switch (character) {
-    case kBell:
+    case bell:
       port::screen_bell();
       return;
-    case kTab:
+    case tab:
       do {
         screen_printable(' ');
       } while ((console.cursor_column - 1) % 8 != 0 && console.cursor_column != console.width + 1);
       return;
-    case kLineFeed:
-    case kCarriageReturn:
+    case line_feed:
+    case carriage_return:
       screen_line_end();
       return;
-    case kVerticalTab:
+    case vertical_tab:
       console.cursor_row = console.window_top;
       console.cursor_column = 1;
       send_cursor();
       return;
-    case kFormFeed:
+    case form_feed:
       port::screen_scroll_up(console.window_top, console.window_bottom, console.width, 0,
                                  console.text_attribute);
       console.cursor_row = console.window_top;
       console.cursor_column = 1;
       send_cursor();
       return;
-    case kCursorRight:
+    case cursor_right:
       if (console.cursor_column < console.width) {
         ++console.cursor_column;
       } else if (console.cursor_row != console.window_bottom) {
@@ -96,7 +96,7 @@ void screen_char(std::uint8_t character) {
       }
       send_cursor();
       return;
-    case kCursorLeft:
+    case cursor_left:
       if (console.cursor_column > 1) {
         --console.cursor_column;
         if (console.cursor_column > console.width) console.cursor_column = console.width;
@@ -106,11 +106,11 @@ void screen_char(std::uint8_t character) {
       }
       send_cursor();
       return;
-    case kCursorUp:
+    case cursor_up:
       if (console.cursor_row > console.window_top) --console.cursor_row;
       send_cursor();
       return;
-    case kCursorDown:
+    case cursor_down:
       if (console.cursor_row < console.window_bottom) ++console.cursor_row;
       send_cursor();
       return;
@@ -122,19 +122,19 @@ void screen_char(std::uint8_t character) {
 
 void redirected_char(std::uint8_t character) {
   switch (character) {
-    case kCarriageReturn:
-    case kLineFeed:
-      port::stdout_write_byte(kCarriageReturn);
-      port::stdout_write_byte(kLineFeed);
+    case carriage_return:
+    case line_feed:
+      port::stdout_write_byte(carriage_return);
+      port::stdout_write_byte(line_feed);
       console.output_column = 1;
       return;
-    case kTab:
-      port::stdout_write_byte(kTab);
+    case tab:
+      port::stdout_write_byte(tab);
       console.output_column =
           static_cast<std::uint8_t>(((console.output_column - 1) / 8 + 1) * 8 + 1);
       return;
-    case kFormFeed:
-    case kVerticalTab:
+    case form_feed:
+    case vertical_tab:
       port::stdout_write_byte(character);
       console.output_column = 1;
       return;

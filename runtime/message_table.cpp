@@ -11,7 +11,7 @@ struct Entry {
   std::string_view text;
 };
 
-constexpr Entry kEntries[] = {
+constexpr Entry entries[] = {
     {error_message(error::syntax_error), "Syntax error"},
     {error_message(error::return_without_gosub), "RETURN without GOSUB"},
     {error_message(error::out_of_data), "Out of DATA"},
@@ -88,19 +88,19 @@ constexpr Entry kEntries[] = {
     {message::core_failure_heading, "\r\nrun-time error "},
 };
 
-constexpr std::string_view kMarker = "<<FMSG>>";
+constexpr std::string_view marker = "<<FMSG>>";
 
 constexpr std::size_t stored_size() {
-  std::size_t size = kMarker.size() + 2;
-  for (const Entry& e : kEntries) size += 2 + e.text.size() + 1;
+  std::size_t size = marker.size() + 2;
+  for (const Entry& e : entries) size += 2 + e.text.size() + 1;
   return size;
 }
 
 constexpr std::array<std::uint8_t, stored_size()> build_table() {
   std::array<std::uint8_t, stored_size()> table{};
   std::size_t at = 0;
-  for (char c : kMarker) table[at++] = static_cast<std::uint8_t>(c);
-  for (const Entry& e : kEntries) {
+  for (char c : marker) table[at++] = static_cast<std::uint8_t>(c);
+  for (const Entry& e : entries) {
     table[at++] = static_cast<std::uint8_t>(e.id & 0xFF);
     table[at++] = static_cast<std::uint8_t>(e.id >> 8);
     for (char c : e.text) table[at++] = static_cast<std::uint8_t>(c);
@@ -111,22 +111,22 @@ constexpr std::array<std::uint8_t, stored_size()> build_table() {
   return table;
 }
 
-constexpr auto kTable = build_table();
+constexpr auto stored_table = build_table();
 
 }  // namespace
 
-std::span<const std::uint8_t> message_table() { return kTable; }
+std::span<const std::uint8_t> message_table() { return stored_table; }
 
 std::optional<std::string_view> message_text(std::uint16_t id) {
-  std::size_t at = kMarker.size();
+  std::size_t at = marker.size();
   for (;;) {
-    const auto entry_id = static_cast<std::uint16_t>(kTable[at] | (kTable[at + 1] << 8));
+    const auto entry_id = static_cast<std::uint16_t>(stored_table[at] | (stored_table[at + 1] << 8));
     if (entry_id == 0xFFFF) return std::nullopt;
     const std::size_t text_start = at + 2;
     std::size_t text_end = text_start;
-    while (kTable[text_end] != 0) ++text_end;
+    while (stored_table[text_end] != 0) ++text_end;
     if (entry_id == id) {
-      return std::string_view(reinterpret_cast<const char*>(kTable.data() + text_start),
+      return std::string_view(reinterpret_cast<const char*>(stored_table.data() + text_start),
                               text_end - text_start);
     }
     at = text_end + 1;

@@ -33,9 +33,9 @@ _Unwind_Reason_Code find_main_module_frame(_Unwind_Context* context, void* argum
 }
 
 void write_hex4(std::uint16_t value) {
-  constexpr char kDigits[] = "0123456789ABCDEF";
+  constexpr char hex_digits[] = "0123456789ABCDEF";
   for (int shift = 12; shift >= 0; shift -= 4) {
-    port::message_write_byte(static_cast<std::uint8_t>(kDigits[(value >> shift) & 0xF]));
+    port::message_write_byte(static_cast<std::uint8_t>(hex_digits[(value >> shift) & 0xF]));
   }
 }
 

@@ -9,7 +9,7 @@ namespace {
 SystemDescription the_system;
 SystemState the_state;
 // The one code alias the stand-in hands out, and whether it is held.
-constexpr std::uint16_t kAliasSelector = 0x005F;
+constexpr std::uint16_t alias_selector = 0x005F;
 bool alias_held = false;
 }
 
@@ -98,12 +98,12 @@ std::uint16_t DosDevConfig(void* information, std::uint16_t item, std::uint16_t 
 std::uint16_t DosCreateCSAlias(std::uint16_t /*data_selector*/, std::uint16_t* code_selector) {
   if (alias_held) return ERROR_NOT_ENOUGH_MEMORY;
   alias_held = true;
-  *code_selector = kAliasSelector;
+  *code_selector = alias_selector;
   return NO_ERROR;
 }
 
 std::uint16_t DosFreeSeg(std::uint16_t selector) {
-  if (selector != kAliasSelector || !alias_held) return ERROR_ACCESS_DENIED;
+  if (selector != alias_selector || !alias_held) return ERROR_ACCESS_DENIED;
   alias_held = false;
   return NO_ERROR;
 }

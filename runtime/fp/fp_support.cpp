@@ -24,20 +24,17 @@ SupportState state;
 std::atomic<std::uint8_t> fault_code{0};
 std::atomic<std::uintptr_t> fault_address_value{0};
 
-constexpr std::uint16_t kInvalid = 0x01, kDenormal = 0x02, kZeroDivide = 0x04, kOverflow = 0x08,
-                        kUnderflow = 0x10, kPrecision = 0x20, kStackFault = 0x40, kC1 = 0x0200;
-
 bool is_square_root(std::uint16_t opcode) { return opcode == 0x1FA; }
 
-// Picks one code by priority among the flags to report.
+// Picks one code by priority among the flags to report (the status word's bits, emu::flag).
 std::uint8_t pick_code(std::uint16_t flags, bool square_root) {
   if (flags == 0) return 0;
-  if ((flags & kInvalid) && square_root) return square_root_of_negative;
-  if (flags & kInvalid) return invalid_operation;
-  if (flags & kZeroDivide) return zero_divide;
-  if (flags & kOverflow) return overflow;
-  if (flags & kUnderflow) return underflow;
-  if (flags & kPrecision) return precision;
+  if ((flags & emu::flag::invalid) && square_root) return square_root_of_negative;
+  if (flags & emu::flag::invalid) return invalid_operation;
+  if (flags & emu::flag::zero_divide) return zero_divide;
+  if (flags & emu::flag::overflow) return overflow;
+  if (flags & emu::flag::underflow) return underflow;
+  if (flags & emu::flag::precision) return precision;
   return other_condition;
 }
 
@@ -79,41 +76,45 @@ void write_no87_echo(std::string_view value) {
 }  // namespace
 
 std::uint8_t code_for_fault(std::uint16_t status, std::uint16_t control, std::uint16_t opcode) {
-  std::uint16_t flags = status & 0x3F & ~(control & 0x3F);
-  flags &= ~kDenormal;  // denormal operands are handled inside: the result is normalised
-  if ((flags & kInvalid) && (status & kStackFault)) {
-    return (status & kC1) ? stack_full : stack_empty;
+  const std::uint16_t exceptions = emu::flag::exceptions;
+  std::uint16_t flags = status & exceptions & ~(control & exceptions);
+  flags &= ~emu::flag::denormal;  // denormal operands are handled inside: the result is normalised
+  if ((flags & emu::flag::invalid) && (status & emu::flag::stack_fault)) {
+    return (status & emu::flag::c1) ? stack_full : stack_empty;
   }
-  if ((flags & kInvalid) && is_load(opcode)) flags &= ~kInvalid;
+  if ((flags & emu::flag::invalid) && is_load(opcode)) flags &= ~emu::flag::invalid;
   return pick_code(flags, is_square_root(opcode));
 }
 
 std::uint8_t code_for_flags(std::uint16_t status, std::uint16_t control, bool square_root) {
-  const auto flags = static_cast<std::uint16_t>(status & 0x3F & ~(control & 0x3F) & ~kDenormal);
+  const std::uint16_t exceptions = emu::flag::exceptions;
+  const auto flags =
+      static_cast<std::uint16_t>(status & exceptions & ~(control & exceptions) & ~emu::flag::denormal);
   return pick_code(flags, square_root);
 }
 
 std::uint16_t error_number_for(std::uint8_t code) {
-  constexpr std::uint16_t overflow = error::overflow;
-  constexpr std::uint16_t illegal = error::illegal_function_call;
+  constexpr std::uint16_t overflow_error = error::overflow;
+  constexpr std::uint16_t illegal_call = error::illegal_function_call;
   // Indexed by code - 0x81.
-  constexpr std::uint16_t errors[11] = {overflow, illegal, error::division_by_zero, overflow,
-                                        overflow, illegal, illegal, illegal, overflow, illegal,
-                                        illegal};
-  if (code < invalid_operation || code > stack_empty) return illegal;
+  constexpr std::uint16_t errors[11] = {
+      overflow_error, illegal_call, error::division_by_zero, overflow_error,
+      overflow_error, illegal_call, illegal_call,            illegal_call,
+      overflow_error, illegal_call, illegal_call};
+  if (code < invalid_operation || code > stack_empty) return illegal_call;
   return errors[code - invalid_operation];
 }
 
 bool fp_init(const std::vector<std::string>& environment) {
   port::fp_init_step();
-  constexpr std::string_view kName = "NO87=";
+  constexpr std::string_view no87_name = "NO87=";
   bool forced_emulation = false;
   for (const std::string& text : environment) {
     // An entry ends at its NUL; an empty entry ends the block.
     const std::string_view entry = std::string_view(text).substr(0, text.find('\0'));
     if (entry.empty()) break;
-    if (entry.substr(0, kName.size()) != kName) continue;
-    std::string_view value = entry.substr(kName.size());
+    if (entry.substr(0, no87_name.size()) != no87_name) continue;
+    std::string_view value = entry.substr(no87_name.size());
     while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
     if (!value.empty()) write_no87_echo(value);
     forced_emulation = true;

@@ -256,8 +256,10 @@ template <class Fpu>
   const std::uint16_t y_status = Fpu::examine(y);
   const std::uint16_t b_status = Fpu::examine(b);
   // Both normal and the base positive: FXAM's C3 C2 C1 C0 = 0 1 0 0.
-  constexpr std::uint16_t kClassAndSign = 0x4700, kPositiveNormal = 0x0400, kNormal = 0x0400;
-  if ((b_status & kClassAndSign) == kPositiveNormal && (y_status & 0x4500) == kNormal) [[likely]] {
+  constexpr std::uint16_t class_and_sign = 0x4700, class_bits = 0x4500, positive_normal = 0x0400,
+                          normal = 0x0400;
+  if ((b_status & class_and_sign) == positive_normal && (y_status & class_bits) == normal)
+      [[likely]] {
     return finish(main_path<Fpu>(b, y, false, words), words);
   }
   return finish(other_cases<Fpu>(b, y, b_status, y_status, words), words);

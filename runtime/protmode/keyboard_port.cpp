@@ -55,14 +55,14 @@ void keyboard_setup_break() {
 void keyboard_restore() {}
 
 namespace {
-constexpr std::uint16_t kKeyboardHandle = 0;
+constexpr std::uint16_t keyboard_handle = 0;
 
 // KbdCharIn, repeated after DosSleep(0) while the keyboard subsystem answers 447. A detached process
 // has no keyboard.
 os2::KeyData keyboard_request(std::uint16_t wait) {
   if (keyboard_flags.detached) run_error(error::device_unavailable);
   os2::KeyData key;
-  while (os2::KbdCharIn(&key, wait, kKeyboardHandle) == os2::ERROR_KBD_BUSY) os2::DosSleep(0);
+  while (os2::KbdCharIn(&key, wait, keyboard_handle) == os2::ERROR_KBD_BUSY) os2::DosSleep(0);
   return key;
 }
 }  // namespace

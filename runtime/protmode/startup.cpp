@@ -16,11 +16,11 @@
 namespace rt::port {
 namespace {
 
-// The data segment holds the data, then the stack up to kStackEnd.
-constexpr std::size_t kDataSegmentBytes = 0x10000;
-constexpr std::size_t kStackBytes = 0x0800;
-constexpr std::size_t kStackEnd = 0x1C00;
-constexpr std::size_t kStartupStackUse = 0x0040;
+// The data segment holds the data, then the stack up to stack_end.
+constexpr std::size_t data_segment_bytes = 0x10000;
+constexpr std::size_t stack_bytes = 0x0800;
+constexpr std::size_t stack_end = 0x1C00;
+constexpr std::size_t startup_stack_use = 0x0040;
 
 struct HandlerRecord {
   bool divide_vector = false;    // vector 0 set (the early handler or the run time's)
@@ -88,7 +88,7 @@ void program_start(const ModuleDescriptor& main_module) {
     keyboard_setup_type();
     console_init();
   }
-  if (kDataSegmentBytes <= kStackEnd) run_error(error::out_of_memory_at_start);
+  if (data_segment_bytes <= stack_end) run_error(error::out_of_memory_at_start);
   detect_redirection();
   keyboard_setup();
 
@@ -98,7 +98,7 @@ void program_start(const ModuleDescriptor& main_module) {
 
   check_module_flags(ored_flags);
   keyboard_setup_break();
-  enter_main_module(main_module, kStackBytes - kStartupStackUse);
+  enter_main_module(main_module, stack_bytes - startup_stack_use);
 }
 
 void before_fatal_report() {

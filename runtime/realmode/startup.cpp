@@ -16,13 +16,13 @@ namespace rt::port {
 namespace {
 
 // The program's layout: the data group begins this many paragraphs after the PSP (PSP and code
-// before it); within the group, initialised data and BSS, then the stack up to kStackEnd.
-constexpr std::uint16_t kDataGroupStart = 0x0240;
-constexpr std::uint16_t kDataGroupMaximum = 0x1000;  // 64 KB
-constexpr std::size_t kStackBytes = 0x0800;
-constexpr std::size_t kStackEnd = 0x1C00;
+// before it); within the group, initialised data and BSS, then the stack up to stack_end.
+constexpr std::uint16_t data_group_start = 0x0240;
+constexpr std::uint16_t data_group_maximum = 0x1000;  // 64 KB
+constexpr std::size_t stack_bytes = 0x0800;
+constexpr std::size_t stack_end = 0x1C00;
 // What the start-up itself has taken of the stack when the main module is entered.
-constexpr std::size_t kStartupStackUse = 0x0040;
+constexpr std::size_t startup_stack_use = 0x0040;
 // DOS versions as run_state keeps them: major in the high byte.
 constexpr std::uint16_t dos_2_10 = 0x020A;
 constexpr std::uint16_t dos_3_00 = 0x0300;
@@ -116,9 +116,9 @@ void identify_machine() {
 // group's size in bytes.
 std::size_t size_data_group() {
   const std::uint16_t block = dos::machine().program_block_paragraphs;
-  const std::uint16_t room = block > kDataGroupStart ? block - kDataGroupStart : 0;
-  const std::uint16_t group = room < kDataGroupMaximum ? room : kDataGroupMaximum;
-  dos::resize_memory_block(static_cast<std::uint16_t>(kDataGroupStart + group));
+  const std::uint16_t room = block > data_group_start ? block - data_group_start : 0;
+  const std::uint16_t group = room < data_group_maximum ? room : data_group_maximum;
+  dos::resize_memory_block(static_cast<std::uint16_t>(data_group_start + group));
   return std::size_t{group} * 16;
 }
 
@@ -149,7 +149,7 @@ void program_start(const ModuleDescriptor& main_module) {
   replace_handlers();
   identify_machine();
   console_init();
-  if (data_group_bytes <= kStackEnd) run_error(error::out_of_memory_at_start);
+  if (data_group_bytes <= stack_end) run_error(error::out_of_memory_at_start);
   detect_redirection();
   keyboard_setup();
 
@@ -158,7 +158,7 @@ void program_start(const ModuleDescriptor& main_module) {
   fp::fp_reset();
 
   check_module_flags(ored_flags);
-  enter_main_module(main_module, kStackBytes - kStartupStackUse);
+  enter_main_module(main_module, stack_bytes - startup_stack_use);
 }
 
 void before_fatal_report() {}

@@ -9,8 +9,8 @@ std::uint16_t code_segment() { return dos::machine().code_segment; }
 
 bool handle_redirected(int handle) {
   const std::uint16_t info = dos::device_information(static_cast<std::uint16_t>(handle));
-  const bool device = info & dos::kDeviceBit;
-  const bool console = info & (dos::kConsoleInputBit | dos::kConsoleOutputBit);
+  const bool device = info & dos::device_bit;
+  const bool console = info & (dos::console_input_bit | dos::console_output_bit);
   return !(device && console);
 }
 

@@ -157,7 +157,7 @@ void on_terminate() {
   std::abort();
 }
 
-constexpr int kTerminalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT};
+constexpr int terminal_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT};
 
 }  // namespace
 
@@ -261,7 +261,7 @@ void install_signal_handlers() {
 SignalBlock::SignalBlock() {
   sigset_t set;
   sigemptyset(&set);
-  for (int s : kTerminalSignals) sigaddset(&set, s);
+  for (int s : terminal_signals) sigaddset(&set, s);
   pthread_sigmask(SIG_BLOCK, &set, &saved_);
 }
 

@@ -26,6 +26,7 @@ inline constexpr std::uint16_t overflow = 0x0008;
 inline constexpr std::uint16_t underflow = 0x0010;
 inline constexpr std::uint16_t precision = 0x0020;
 inline constexpr std::uint16_t exceptions = 0x003F;
+inline constexpr std::uint16_t stack_fault = 0x0040;  // the coprocessor's; the emulator has no stack
 inline constexpr std::uint16_t c0 = 0x0100;
 inline constexpr std::uint16_t c1 = 0x0200;
 inline constexpr std::uint16_t c2 = 0x0400;
