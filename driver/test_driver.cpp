@@ -69,8 +69,8 @@ template <class Fpu>
 }  // namespace
 
 // The path was fixed by fp_init; choosing it here, once, leaves each pass without a dispatch. The
-// driver's code is the main module's (MAIN_MODULE_CODE), so that a fault is reported at its place in
-// the driver.
+// driver's code is the main module's (MAIN_MODULE_CODE), so that a fault is reported at its place
+// in the driver.
 MAIN_MODULE_CODE void test_main() {
   if (rt::fp::coprocessor_in_use()) run_on_coprocessor();
   run_on_emulator();

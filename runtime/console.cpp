@@ -25,7 +25,7 @@ void take_over_screen() {
   if (console.pending_scroll) {
     console.pending_scroll = false;
     port::screen_scroll_up(console.window_top, console.window_bottom, console.width, 1,
-                               console.text_attribute);
+                           console.text_attribute);
   }
 }
 
@@ -46,7 +46,7 @@ bool advance_line() {
 void screen_line_end() {
   if (advance_line()) {
     port::screen_scroll_up(console.window_top, console.window_bottom, console.width, 1,
-                               console.text_attribute);
+                           console.text_attribute);
   }
   send_cursor();
 }
@@ -54,7 +54,7 @@ void screen_line_end() {
 void screen_printable(std::uint8_t character) {
   if (console.cursor_column == console.width + 1) screen_line_end();
   port::screen_write(console.cursor_row, console.cursor_column, {&character, 1},
-                         console.text_attribute);
+                     console.text_attribute);
   ++console.cursor_column;
 }
 
@@ -80,7 +80,7 @@ void screen_char(std::uint8_t character) {
       return;
     case form_feed:
       port::screen_scroll_up(console.window_top, console.window_bottom, console.width, 0,
-                                 console.text_attribute);
+                             console.text_attribute);
       console.cursor_row = console.window_top;
       console.cursor_column = 1;
       send_cursor();

@@ -77,14 +77,21 @@ constexpr Entry entries[] = {
     {error::dos_memory_arena_error, "DOS memory-arena error"},
     {error::far_heap_corrupt, "Far heap corrupt"},
     {core_failure_message(core_failure::stack_overflow), "R6000\r\n- stack overflow\r\n"},
-    {core_failure_message(core_failure::floating_point_not_loaded), "R6002\r\n- floating point not loaded\r\n"},
-    {core_failure_message(core_failure::integer_divide_by_zero), "R6003\r\n- integer divide by 0\r\n"},
-    {core_failure_message(core_failure::no_space_for_arguments), "R6008\r\n- not enough space for arguments\r\n"},
-    {core_failure_message(core_failure::no_space_for_environment), "R6009\r\n- not enough space for environment\r\n"},
-    {core_failure_message(core_failure::illegal_near_pointer), "R6012\r\n- illegal near pointer use\r\n"},
-    {core_failure_message(core_failure::illegal_far_pointer), "R6013\r\n- illegal far pointer use\r\n"},
+    {core_failure_message(core_failure::floating_point_not_loaded),
+     "R6002\r\n- floating point not loaded\r\n"},
+    {core_failure_message(core_failure::integer_divide_by_zero),
+     "R6003\r\n- integer divide by 0\r\n"},
+    {core_failure_message(core_failure::no_space_for_arguments),
+     "R6008\r\n- not enough space for arguments\r\n"},
+    {core_failure_message(core_failure::no_space_for_environment),
+     "R6009\r\n- not enough space for environment\r\n"},
+    {core_failure_message(core_failure::illegal_near_pointer),
+     "R6012\r\n- illegal near pointer use\r\n"},
+    {core_failure_message(core_failure::illegal_far_pointer),
+     "R6013\r\n- illegal far pointer use\r\n"},
     {core_failure_message(core_failure::control_break), "R6014\r\n- control-BREAK encountered\r\n"},
-    {core_failure_message(core_failure::unexpected_interrupt), "R6015\r\n- unexpected interrupt\r\n"},
+    {core_failure_message(core_failure::unexpected_interrupt),
+     "R6015\r\n- unexpected interrupt\r\n"},
     {message::core_failure_heading, "\r\nrun-time error "},
 };
 
@@ -120,7 +127,8 @@ std::span<const std::uint8_t> message_table() { return stored_table; }
 std::optional<std::string_view> message_text(std::uint16_t id) {
   std::size_t at = marker.size();
   for (;;) {
-    const auto entry_id = static_cast<std::uint16_t>(stored_table[at] | (stored_table[at + 1] << 8));
+    const auto entry_id =
+        static_cast<std::uint16_t>(stored_table[at] | (stored_table[at + 1] << 8));
     if (entry_id == 0xFFFF) return std::nullopt;
     const std::size_t text_start = at + 2;
     std::size_t text_end = text_start;

@@ -1,8 +1,8 @@
 #pragma once
 // The run time's messages: one table of 16-bit identifiers and texts, kept in its stored form (the
-// marker "<<FMSG>>", then each entry as its identifier low byte first, its text and a zero byte, then
-// the identifier 0xFFFF). The identifier's high byte tells how a message is reported; the names of
-// every error number and identifier the run time raises or shows are here.
+// marker "<<FMSG>>", then each entry as its identifier low byte first, its text and a zero byte,
+// then the identifier 0xFFFF). The identifier's high byte tells how a message is reported; the
+// names of every error number and identifier the run time raises or shows are here.
 
 #include <cstdint>
 #include <optional>

@@ -3,60 +3,64 @@
 // (runtime/realmode) speaks DOS and the PC BIOS, ZANDRY's port (runtime/protmode) the OS/2 calls; a
 // program links exactly one. Rows and columns are 1-based here, as the console state keeps them.
 //
-// entry                       KOLVEX                                  ZANDRY
-// --------------------------  --------------------------------------  ----------------------------------
+// entry                   KOLVEX                                 ZANDRY
+// ----------------------  -------------------------------------  ----------------------------------
 // identity
-//   code_segment              the segment DOS loaded the code at      the code selector
+//   code_segment          the segment DOS loaded the code at     the code selector
 // handles
-//   handle_redirected         44h/00h: not the console device         DosQHandType: file, pipe, no
-//                                                                     standard input/output bit
-//   stdin_read_byte           3Fh                                     DosRead
-//   stdout_write_byte         40h                                     DosWrite
+//   handle_redirected     44h/00h: not the console device        DosQHandType: a file, a pipe, or
+//                                                                no standard input/output bit
+//   stdin_read_byte       3Fh                                    DosRead
+//   stdout_write_byte     40h                                    DosWrite
 // keyboard
-//   keyboard_setup            enhanced flag (model byte, 0040:0096),  standard input; with a screen,
-//                             standard input, Ctrl-Break checking     Ctrl-C ignored, binary mode
-//                             off                                     (Ctrl-Break: just before the
-//                                                                     driver, keyboard type: before
-//                                                                     console_init)
-//   key_request_nowait        INT 16h 01h/11h, then 00h/10h           KbdCharIn, no wait
-//   key_wait_code             no-wait requests, idle in between       one no-wait request, then
-//                                                                     KbdCharIn with wait
-//   keyboard_restore          Ctrl-Break checking back                nothing: the mode and signal
-//                                                                     actions stay as they are
+//   keyboard_setup        the enhanced flag (model byte,         standard input; with a screen,
+//                         0040:0096), standard input,            Ctrl-C ignored and binary mode
+//                         Ctrl-Break checking off                (keyboard type and Ctrl-Break:
+//                                                                protmode/keyboard_steps.h)
+//   key_request_nowait    INT 16h 01h/11h, then 00h/10h          KbdCharIn without wait
+//   key_wait_code         no-wait requests, idle in between      one no-wait request, then
+//                                                                KbdCharIn with wait
+//   keyboard_restore      Ctrl-Break checking back               nothing: the mode and signal
+//                                                                actions stay as they are
 // screen
-//   display_query             INT 10h 0Fh and 03h, the adapter        VioGetMode, VioGetCurPos,
-//                             by its services, its rows               VioGetCurType
-//   screen_take_over          own mode if asked, cursor hidden        cursor hidden (VioSetCurType),
-//                             (INT 10h 01h), teletype rows            teletype rows
-//   screen_write              video memory, CGA retrace waits         VioWrtCharStrAtt, VioSetCurPos
-//   screen_set_cursor         INT 10h 02h                             VioSetCurPos
-//   screen_scroll_up          INT 10h 06h                             VioScrollUp
-//   screen_bell               06h with character 7                    DosBeep(800, 250)
-//   screen_restore            mode, teletype rows, cursor, shape      teletype rows, cursor, shape
+//   display_query         INT 10h 0Fh and 03h, the adapter by    VioGetMode, VioGetCurPos,
+//                         its services, its rows                 VioGetCurType
+//   screen_take_over      its own mode if asked, the cursor      the cursor hidden (VioSetCurType),
+//                         hidden (INT 10h 01h), teletype rows    teletype rows
+//   screen_write          video memory, waiting for the CGA's    VioWrtCharStrAtt, VioSetCurPos
+//                         retrace
+//   screen_set_cursor     INT 10h 02h                            VioSetCurPos
+//   screen_scroll_up      INT 10h 06h                            VioScrollUp
+//   screen_bell           06h with character 7                   DosBeep(800, 250)
+//   screen_restore        mode, teletype rows, cursor, its       teletype rows, cursor, its shape
+//                         shape
 // messages
-//   message_write_byte        06h (direct console output)             DosWrite to handle 1
+//   message_write_byte    06h (direct console output)            DosWrite to handle 1
 // clock
-//   time_of_day               2Ch                                     DosGetDateTime
+//   time_of_day           2Ch                                    DosGetDateTime
 // process
-//   exit_process              divide-error vector back as at          DosExit
-//                             entry, then 4Ch
+//   exit_process          the divide-error vector back as at     DosExit
+//                         entry, then 4Ch
 // floating point
-//   coprocessor_present       equipment word bit 1                    DosDevConfig item 3
-//   fp_init_step              nothing: no code alias needed           DosCreateCSAlias
-//   fp_terminate_step         nothing                                 DosFreeSeg of the alias
-//   fpu_errors_wait_for_      yes: the NMI records the error, the     no: delivered at once
-//     standalone_wait         next standalone wait delivers it
-//   install_fpu_error_handler the NMI vector (2)                      DosSetVec 16
-//   remove_fpu_error_handler  the NMI vector back                     DosSetVec 16, null
+//   coprocessor_present   equipment word bit 1                   DosDevConfig item 3
+//   fp_init_step          nothing: no code alias is needed       DosCreateCSAlias
+//   fp_terminate_step     nothing                                DosFreeSeg of the alias
+//   fpu_errors_wait_for_standalone_wait
+//                         yes: the NMI records an error, the     no: delivered at once
+//                         next standalone wait delivers it
+//   install_fpu_error_handler
+//                         the NMI vector (2)                     DosSetVec 16
+//   remove_fpu_error_handler
+//                         the NMI vector back                    DosSetVec 16, null
 // start-up and termination steps
-//   program_start             KOLVEX's start-up sequence              ZANDRY's start-up sequence
-//   before_fatal_report       nothing: it always has a screen         VioPopUp when detached
-//   exit_prompt_applies       neither standard handle redirected      standard output not redirected,
-//                                                                     standard input not or detached
-//   exit_prompt_wait          a counted pause, 0Ch/07h                DosSleep(500), KbdFlushBuffer,
-//                                                                     KbdCharIn
-//   after_exit_prompt         nothing: no pop-up to end               VioEndPopUp
-//   restore_handlers          vectors 0, 4, 24h; 1Ch, 9, EFh, F0h     DosError(1), DosSetVec 0 and 4
+//   program_start         KOLVEX's start-up sequence             ZANDRY's start-up sequence
+//   before_fatal_report   nothing: it always has a screen        VioPopUp when detached
+//   exit_prompt_applies   neither standard handle redirected     standard output not redirected,
+//                                                                standard input not or detached
+//   exit_prompt_wait      a counted pause, then 0Ch/07h          DosSleep(500), KbdFlushBuffer,
+//                                                                KbdCharIn
+//   after_exit_prompt     nothing: no pop-up to end              VioEndPopUp
+//   restore_handlers      vectors 0, 4, 24h; 1Ch, 9, EFh, F0h    DosError(1), DosSetVec 0 and 4
 
 #include <cstdint>
 #include <optional>

@@ -30,8 +30,9 @@ std::uint16_t write_handle(std::uint16_t handle, std::span<const std::uint8_t> b
         mem.video[at + 1] = mem.video_shown[at + 1] = cell.attribute;
       }
     }
-    write_bios_word(bios_offset::cursor_positions, static_cast<std::uint16_t>((host::screen.cursor_row() << 8) |
-                                                                 host::screen.cursor_column()));
+    write_bios_word(bios_offset::cursor_positions,
+                    static_cast<std::uint16_t>((host::screen.cursor_row() << 8) |
+                                               host::screen.cursor_column()));
   }
   return static_cast<std::uint16_t>(bytes.size());
 }

@@ -45,7 +45,8 @@ void power_on() {
   }
   const int cursor_row = std::min(host::screen.cursor_row(), mem.rows - 1);
   const int cursor_column = std::min(host::screen.cursor_column(), mem.columns - 1);
-  write_bios_word(bios_offset::cursor_positions, static_cast<std::uint16_t>((cursor_row << 8) | cursor_column));
+  write_bios_word(bios_offset::cursor_positions,
+                  static_cast<std::uint16_t>((cursor_row << 8) | cursor_column));
   write_bios_word(bios_offset::cursor_shape, monochrome ? 0x0B0C : 0x0607);
 
   // Equipment word: diskette present, coprocessor bit 1, initial video mode bits 4-5 (40x25 colour

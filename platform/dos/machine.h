@@ -55,7 +55,7 @@ namespace bios_offset {
 inline constexpr std::size_t equipment_word = 0x10;
 inline constexpr std::size_t video_mode = 0x49;
 inline constexpr std::size_t columns = 0x4A;           // word
-inline constexpr std::size_t cursor_positions = 0x50;  // one word per page: low byte column, high row
+inline constexpr std::size_t cursor_positions = 0x50;  // a word per page: column low, row high
 inline constexpr std::size_t cursor_shape = 0x60;      // word: end line (low), start line (high)
 inline constexpr std::size_t active_page = 0x62;
 inline constexpr std::size_t keyboard_flags_3 = 0x96;  // bit 4: enhanced keyboard

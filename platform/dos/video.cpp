@@ -52,7 +52,9 @@ void set_video_mode(std::uint8_t mode) {
   PcMemory& mem = memory();
   const std::vector<std::uint8_t> kept = mem.video;
   lay_out_video_mode(mode);
-  if (has_ega_bios()) mem.bios_data[bios_offset::rows_minus_one] = static_cast<std::uint8_t>(mem.rows - 1);
+  if (has_ega_bios()) {
+    mem.bios_data[bios_offset::rows_minus_one] = static_cast<std::uint8_t>(mem.rows - 1);
+  }
   if (keep_memory && kept.size() == mem.video.size()) mem.video = kept;
   // The whole display shows the new mode's memory.
   for (int row = 0; row < mem.rows; ++row) {
@@ -62,7 +64,9 @@ void set_video_mode(std::uint8_t mode) {
     }
   }
   mem.video_shown = mem.video;
-  for (int page = 0; page < 8; ++page) write_bios_word(bios_offset::cursor_positions + 2u * page, 0);
+  for (int page = 0; page < 8; ++page) {
+    write_bios_word(bios_offset::cursor_positions + 2u * page, 0);
+  }
   host::screen.set_cursor(0, 0);
   host::flush_screen();
 }
@@ -76,7 +80,8 @@ void refresh_display() {
 
 VideoMode get_video_mode() {
   const PcMemory& mem = memory();
-  return VideoMode{mem.bios_data[bios_offset::video_mode], static_cast<std::uint8_t>(read_bios_word(bios_offset::columns)),
+  return VideoMode{mem.bios_data[bios_offset::video_mode],
+                   static_cast<std::uint8_t>(read_bios_word(bios_offset::columns)),
                    mem.bios_data[bios_offset::active_page]};
 }
 
@@ -98,7 +103,8 @@ void set_cursor(std::uint8_t page, std::uint8_t row, std::uint8_t column) {
 }
 
 void set_cursor_shape(std::uint8_t start_line, std::uint8_t end_line) {
-  write_bios_word(bios_offset::cursor_shape, static_cast<std::uint16_t>((start_line << 8) | end_line));
+  write_bios_word(bios_offset::cursor_shape,
+                  static_cast<std::uint16_t>((start_line << 8) | end_line));
   host::screen.set_cursor_visible((start_line & 0x20) == 0);
   refresh_display();
 }
@@ -134,9 +140,10 @@ void scroll_up(std::uint8_t lines, std::uint8_t attribute, std::uint8_t top, std
 std::optional<FunctionalityState> functionality_state() {
   if (machine().adapter != DisplayAdapter::vga) return std::nullopt;
   const PcMemory& mem = memory();
-  return FunctionalityState{mem.bios_data[bios_offset::video_mode], read_bios_word(bios_offset::columns),
-                            static_cast<std::uint8_t>(mem.bios_data[bios_offset::rows_minus_one] + 1),
-                            mem.bios_data[bios_offset::active_page]};
+  return FunctionalityState{
+      mem.bios_data[bios_offset::video_mode], read_bios_word(bios_offset::columns),
+      static_cast<std::uint8_t>(mem.bios_data[bios_offset::rows_minus_one] + 1),
+      mem.bios_data[bios_offset::active_page]};
 }
 
 std::optional<EgaInformation> ega_information() {

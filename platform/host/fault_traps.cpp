@@ -56,7 +56,8 @@ void divert(ucontext_t* context, DivertTarget target) {
   registers[REG_RSI] = registers[REG_RSP];
   registers[REG_RDI] = static_cast<greg_t>(reinterpret_cast<std::uintptr_t>(target));
   registers[REG_RSP] -= red_zone;
-  registers[REG_RIP] = static_cast<greg_t>(reinterpret_cast<std::uintptr_t>(host_divert_trampoline));
+  registers[REG_RIP] =
+      static_cast<greg_t>(reinterpret_cast<std::uintptr_t>(host_divert_trampoline));
 }
 
 void on_sigfpe(int signal_number, siginfo_t* info, void* raw_context) {

@@ -16,7 +16,7 @@ namespace sequence {
 inline constexpr std::string_view cancel = "\x18";  // CAN: ends a sequence left half sent
 inline constexpr std::string_view reset_attributes = "\x1b[0m";
 inline constexpr std::string_view full_scroll_region = "\x1b[r";  // DECSTBM: homes the cursor
-inline constexpr std::string_view index = "\x1b" "D";  // down a row, scrolling at the bottom margin
+inline constexpr std::string_view index = "\x1b\x44";  // ESC D: down a row, scrolling at the bottom
 inline constexpr std::string_view hide_cursor = "\x1b[?25l";
 inline constexpr std::string_view show_cursor = "\x1b[?25h";
 inline constexpr std::string_view bell = "\a";

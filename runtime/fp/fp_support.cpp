@@ -88,8 +88,8 @@ std::uint8_t code_for_fault(std::uint16_t status, std::uint16_t control, std::ui
 
 std::uint8_t code_for_flags(std::uint16_t status, std::uint16_t control, bool square_root) {
   const std::uint16_t exceptions = emu::flag::exceptions;
-  const auto flags =
-      static_cast<std::uint16_t>(status & exceptions & ~(control & exceptions) & ~emu::flag::denormal);
+  const auto flags = static_cast<std::uint16_t>(status & exceptions & ~(control & exceptions) &
+                                                ~emu::flag::denormal);
   return pick_code(flags, square_root);
 }
 

@@ -1,9 +1,8 @@
 // ZANDRY's port, floating-point part: DosDevConfig's item 3, and the coprocessor error (vector 16)
 // delivered at once.
-#include "runtime/port.h"
-
 #include "platform/os2/doscalls.h"
 #include "platform/os2/machine.h"
+#include "runtime/port.h"
 
 namespace rt::port {
 
@@ -22,7 +21,7 @@ std::uint16_t code_alias = 0;
 os2::ExceptionAction on_coprocessor_error(const os2::ExceptionContext& context) {
   const fp::FpuFault fault{context.status, context.control, context.opcode, context.address};
   return installed_handler(fault) == fp::FaultAction::divert ? os2::ExceptionAction::divert
-                                                              : os2::ExceptionAction::resume;
+                                                             : os2::ExceptionAction::resume;
 }
 }  // namespace
 

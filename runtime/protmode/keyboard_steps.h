@@ -1,6 +1,7 @@
 #pragma once
-// ZANDRY's keyboard set-up beyond the port's keyboard_setup, run at their own places in its start-up:
-// keyboard_setup_type before console_init, keyboard_setup_break just before the driver is entered.
+// ZANDRY's keyboard set-up beyond the port's keyboard_setup, run at their own places in its
+// start-up: keyboard_setup_type before console_init, keyboard_setup_break just before the driver is
+// entered.
 
 namespace rt::port {
 

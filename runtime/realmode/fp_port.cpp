@@ -1,9 +1,8 @@
-// KOLVEX's port, floating-point part: the BIOS equipment bit, and the coprocessor's error interrupt (the
-// NMI, vector 2), which records an error for delivery at the next standalone wait.
-#include "runtime/port.h"
-
+// KOLVEX's port, floating-point part: the BIOS equipment bit, and the coprocessor's error interrupt
+// (the NMI, vector 2), which records an error for delivery at the next standalone wait.
 #include "platform/dos/interrupts.h"
 #include "platform/dos/video.h"
+#include "runtime/port.h"
 
 namespace rt::port {
 
@@ -17,7 +16,7 @@ fp::CoprocessorErrorHandler installed_handler = nullptr;
 dos::NmiAction on_nmi(const dos::CoprocessorError& error) {
   const fp::FpuFault fault{error.status, error.control, error.opcode, error.address};
   return installed_handler(fault) == fp::FaultAction::divert ? dos::NmiAction::divert
-                                                              : dos::NmiAction::resume;
+                                                             : dos::NmiAction::resume;
 }
 }  // namespace
 

@@ -20,7 +20,8 @@ void keyboard_setup() {
   // Model bytes FDh and FFh (PCjr, PC) have no enhanced keyboard flag.
   const std::uint8_t model = dos::machine().model_byte;
   keyboard_flags.enhanced_keyboard =
-      (model == 0xFE || model <= 0xFC) && (dos::memory().bios_data[dos::bios_offset::keyboard_flags_3] & 0x10);
+      (model == 0xFE || model <= 0xFC) &&
+      (dos::memory().bios_data[dos::bios_offset::keyboard_flags_3] & 0x10);
   keyboard_flags.stdin_redirected = handle_redirected(0);
   saved_break_state = {true, dos::get_break_state()};
   dos::set_break_state(0);

@@ -41,9 +41,13 @@ struct VectorRecord {
 };
 VectorRecord vectors;
 
-[[noreturn]] void early_divide_error(std::uintptr_t /*address*/) { core_error(core_failure::integer_divide_by_zero); }
+[[noreturn]] void early_divide_error(std::uintptr_t /*address*/) {
+  core_error(core_failure::integer_divide_by_zero);
+}
 
-[[noreturn]] void divide_error(std::uintptr_t address) { run_error(error::division_by_zero, address); }
+[[noreturn]] void divide_error(std::uintptr_t address) {
+  run_error(error::division_by_zero, address);
+}
 
 [[noreturn]] void overflow_trap(std::uintptr_t address) {
   run_error(run_state.main_frame_current ? error::overflow : error::illegal_function_call, address);

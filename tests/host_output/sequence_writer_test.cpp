@@ -27,9 +27,11 @@ TEST(SequenceWriter, WritesEachSequence) {
       {"bright_white_on_blue", [](SequenceWriter& w) { w.attribute(0x1F); }, "\x1b[0;97;44m"},
       {"blinking_red_on_cyan", [](SequenceWriter& w) { w.attribute(0xB4); }, "\x1b[0;31;46;5m"},
       {"brown_on_magenta", [](SequenceWriter& w) { w.attribute(0x56); }, "\x1b[0;33;45m"},
-      {"chained", [](SequenceWriter& w) {
+      {"chained",
+       [](SequenceWriter& w) {
          w.text(host::sequence::cancel).cursor_position(2, 3).text(host::sequence::show_cursor);
-       }, "\x18\x1b[3;4H\x1b[?25h"},
+       },
+       "\x18\x1b[3;4H\x1b[?25h"},
   };
   for (const Case& c : cases) {
     char buffer[32];

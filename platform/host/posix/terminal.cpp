@@ -80,7 +80,9 @@ std::atomic<bool> exiting{false};
 
 void prepare(const Screen& screen, bool pushed, Prepared& p) {
   SequenceWriter restore(p.restore);
-  restore.text(sequence::cancel).text(sequence::reset_attributes).text(sequence::full_scroll_region);
+  restore.text(sequence::cancel)
+      .text(sequence::reset_attributes)
+      .text(sequence::full_scroll_region);
   restore.cursor_position(screen.cursor_row(), screen.cursor_column());
   if (pushed) restore.text(sequence::pop_keyboard_mode);
   restore.text(sequence::show_cursor);
