@@ -207,7 +207,9 @@ bool follows_call_of(std::uintptr_t address, std::uintptr_t callee) {
   return end[-5] == 0xE8 && address + displacement == callee;
 }
 
-TEST_F(FpPath, ErrorInPowsOutOfLineCellsIsPlacedAtTheDriversCallOfThem) {
+// An error raised inside pow's out-of-line cells is reported at the main module's call of them, on
+// the coprocessor (where ZANDRY diverts the thread at the fault) as on the emulator.
+TEST_F(FpPath, PowCellFaultAtDriverCall) {
   struct Case {
     bool coprocessor;
     void (*statement)();

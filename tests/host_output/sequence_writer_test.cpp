@@ -42,7 +42,7 @@ TEST(SequenceWriter, WritesEachSequence) {
   }
 }
 
-TEST(SequenceWriter, StopsAtTheEndOfItsBuffer) {
+TEST(SequenceWriter, StopsAtBufferEnd) {
   char buffer[8] = {};
   buffer[7] = 'x';
   SequenceWriter writer({buffer, 7});
