@@ -39,12 +39,10 @@
 // clock
 //   time_of_day           2Ch                                    DosGetDateTime
 // process
-//   exit_process          the divide-error vector back as at     DosExit
-//                         entry, then 4Ch
+//   exit_process          the divide-error vector back as at     the code alias freed (DosFreeSeg),
+//                         entry, then 4Ch                        then DosExit
 // floating point
 //   coprocessor_present   equipment word bit 1                   DosDevConfig item 3
-//   fp_init_step          nothing: no code alias is needed       DosCreateCSAlias
-//   fp_terminate_step     nothing                                DosFreeSeg of the alias
 //   fpu_errors_wait_for_standalone_wait
 //                         yes: the NMI records an error, the     no: delivered at once
 //                         next standalone wait delivers it
@@ -53,7 +51,9 @@
 //   remove_fpu_error_handler
 //                         the NMI vector back                    DosSetVec 16, null
 // start-up and termination steps
-//   program_start         KOLVEX's start-up sequence             ZANDRY's start-up sequence
+//   program_start         KOLVEX's start-up sequence             ZANDRY's start-up sequence, with
+//                                                                the code alias (DosCreateCSAlias)
+//                                                                just before fp_init
 //   before_fatal_report   nothing: it always has a screen        VioPopUp when detached
 //   exit_prompt_applies   neither standard handle redirected     standard output not redirected,
 //                                                                standard input not or detached
@@ -152,9 +152,6 @@ TimeOfDay time_of_day();
 
 // Floating point.
 bool coprocessor_present();
-// The build's own first step of fp_init, before the path is chosen, and last step of fp_terminate.
-void fp_init_step();
-void fp_terminate_step();
 // Whether a coprocessor error waits for the next standalone wait (KOLVEX) or arrives at once.
 bool fpu_errors_wait_for_standalone_wait();
 // The handler runs in signal context; `divert_to` is where a diverted program continues.

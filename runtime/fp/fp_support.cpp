@@ -106,7 +106,6 @@ std::uint16_t error_number_for(std::uint8_t code) {
 }
 
 bool fp_init(const std::vector<std::string>& environment) {
-  port::fp_init_step();
   constexpr std::string_view no87_name = "NO87=";
   bool forced_emulation = false;
   for (const std::string& text : environment) {
@@ -148,7 +147,6 @@ void fp_terminate() {
     asm volatile("fninit");
     port::remove_fpu_error_handler();
   }
-  port::fp_terminate_step();
   state = SupportState{};
 }
 

@@ -1,7 +1,6 @@
 // ZANDRY's port, floating-point part: DosDevConfig's item 3, and the coprocessor error (vector 16)
 // delivered at once.
 #include "platform/os2/doscalls.h"
-#include "platform/os2/machine.h"
 #include "runtime/port.h"
 
 namespace rt::port {
@@ -16,7 +15,6 @@ bool fpu_errors_wait_for_standalone_wait() { return false; }
 
 namespace {
 fp::CoprocessorErrorHandler installed_handler = nullptr;
-std::uint16_t code_alias = 0;
 
 os2::ExceptionAction on_coprocessor_error(const os2::ExceptionContext& context) {
   const fp::FpuFault fault{context.status, context.control, context.opcode, context.address};
@@ -24,17 +22,6 @@ os2::ExceptionAction on_coprocessor_error(const os2::ExceptionContext& context) 
                                                              : os2::ExceptionAction::resume;
 }
 }  // namespace
-
-// The alias's result is not looked at: without it nothing is repeated, and the run goes on.
-void fp_init_step() {
-  code_alias = 0;
-  os2::DosCreateCSAlias(os2::system().stack_selector, &code_alias);
-}
-
-void fp_terminate_step() {
-  if (code_alias != 0) os2::DosFreeSeg(code_alias);
-  code_alias = 0;
-}
 
 void install_fpu_error_handler(fp::CoprocessorErrorHandler handler, void (*divert_to)()) {
   installed_handler = handler;

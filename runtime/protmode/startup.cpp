@@ -29,6 +29,10 @@ struct HandlerRecord {
 };
 HandlerRecord handlers;
 
+// The code alias of the stack segment, taken just before fp_init and given back just after
+// fp_terminate, for repeating a faulting instruction (which the run time never does).
+std::uint16_t code_alias = 0;
+
 // Where the trap was, recorded by the exception handler for the routine it diverts to.
 std::uintptr_t trap_address = 0;
 
@@ -68,6 +72,9 @@ void program_start(const ModuleDescriptor& main_module) {
 
   os2::DosSetVec(os2::VECTOR_DIVIDE_ERROR, record_fault, early_divide_error);
   handlers.divide_vector = true;
+  // The alias's result is not looked at: without it nothing is repeated, and the run goes on.
+  code_alias = 0;
+  os2::DosCreateCSAlias(os2::system().stack_selector, &code_alias);
   fp::fp_init(os2::environment());
   fp::fp_set_error_handler(fp::fp_error_handler);
 
@@ -130,6 +137,8 @@ void restore_handlers() {
 }
 
 void exit_process(int status) {
+  if (code_alias != 0) os2::DosFreeSeg(code_alias);
+  code_alias = 0;
   os2::DosExit(os2::EXIT_ALL_THREADS, static_cast<std::uint16_t>(status));
 }
 

@@ -20,10 +20,6 @@ dos::NmiAction on_nmi(const dos::CoprocessorError& error) {
 }
 }  // namespace
 
-// Nothing to set up beyond the error vector.
-void fp_init_step() {}
-void fp_terminate_step() {}
-
 void install_fpu_error_handler(fp::CoprocessorErrorHandler handler, void (*divert_to)()) {
   installed_handler = handler;
   dos::set_coprocessor_error_vector(on_nmi, divert_to);
