@@ -6,10 +6,6 @@
 #include "runtime/fp/fp_support.h"
 #include "runtime/fp/hardware_fpu.h"
 
-// The driver's code lives in its own section, so that the run time can tell a fault address in the
-// main module from one in the run time.
-#define DRIVER_CODE [[gnu::section("driver_code"), gnu::noinline]]
-
 namespace driver {
 namespace {
 
@@ -67,13 +63,15 @@ template <class Fpu>
   rt::module_end();
 }
 
-[[noreturn]] DRIVER_CODE void run_on_coprocessor() { run<rt::fp::HardwareFpu>(); }
-[[noreturn]] DRIVER_CODE void run_on_emulator() { run<rt::fp::EmulatedFpu>(); }
+[[noreturn]] MAIN_MODULE_CODE void run_on_coprocessor() { run<rt::fp::HardwareFpu>(); }
+[[noreturn]] MAIN_MODULE_CODE void run_on_emulator() { run<rt::fp::EmulatedFpu>(); }
 
 }  // namespace
 
-// The path was fixed by fp_init; choosing it here, once, leaves each pass without a dispatch.
-DRIVER_CODE void test_main() {
+// The path was fixed by fp_init; choosing it here, once, leaves each pass without a dispatch. The
+// driver's code is the main module's (MAIN_MODULE_CODE), so that a fault is reported at its place
+// in the driver.
+MAIN_MODULE_CODE void test_main() {
   if (rt::fp::coprocessor_in_use()) run_on_coprocessor();
   run_on_emulator();
 }

@@ -2,7 +2,7 @@
 // The throughput test: the program's own logic, identical in both builds but for the texts and the
 // module name that each build's module file gives.
 
-#include "runtime/module.h"
+#include "runtime/main_module.h"
 #include "runtime/string.h"
 
 namespace driver {

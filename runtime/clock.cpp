@@ -1,10 +1,10 @@
 #include "runtime/console_operations.h"
-#include "runtime/platform.h"
+#include "runtime/port.h"
 
 namespace rt {
 
 float clock_seconds() {
-  const TimeOfDay time = platform::time_of_day();
+  const TimeOfDay time = port::time_of_day();
   const int minutes = time.hour * 60 + time.minute;
   // Every intermediate value is an integer below 2^24, so the working format holds it exactly; the
   // quotient is rounded to single once, when it is stored as the result.

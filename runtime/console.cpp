@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/platform.h"
+#include "runtime/port.h"
 
 namespace rt {
 
@@ -10,28 +10,27 @@ ConsoleState console;
 
 namespace {
 
-constexpr std::uint8_t kBell = 7, kTab = 9, kLineFeed = 10, kVerticalTab = 11, kFormFeed = 12,
-                       kCarriageReturn = 13, kCursorRight = 28, kCursorLeft = 29, kCursorUp = 30,
-                       kCursorDown = 31;
+constexpr std::uint8_t bell = 7, tab = 9, line_feed = 10, vertical_tab = 11, form_feed = 12,
+                       carriage_return = 13, cursor_right = 28, cursor_left = 29, cursor_up = 30,
+                       cursor_down = 31;
 
-// The first screen operation. The platform goes first: in a detached ZANDRY it raises error 68, and
+// The first screen operation. The port goes first: in a detached ZANDRY it raises error 68, and
 // the screen then counts as never taken over.
 void take_over_screen() {
   if (console.screen_ready) return;
   const int columns =
-      platform::screen_take_over(console.set_own_mode, console.window_top, console.window_bottom);
+      port::screen_take_over(console.set_own_mode, console.window_top, console.window_bottom);
   console.screen_ready = true;
-  console.cursor_hidden = true;
   if (console.set_own_mode) console.width = columns;
   if (console.pending_scroll) {
     console.pending_scroll = false;
-    platform::screen_scroll_up(console.window_top, console.window_bottom, console.width, 1,
-                               console.text_attribute);
+    port::screen_scroll_up(console.window_top, console.window_bottom, console.width, 1,
+                           console.text_attribute);
   }
 }
 
 void send_cursor() {
-  platform::screen_set_cursor(console.cursor_row, console.cursor_column);
+  port::screen_set_cursor(console.cursor_row, console.cursor_column);
 }
 
 // The line-end rule on the cursor alone: column 1, the next row, or (from row R first taken to the
@@ -46,47 +45,47 @@ bool advance_line() {
 
 void screen_line_end() {
   if (advance_line()) {
-    platform::screen_scroll_up(console.window_top, console.window_bottom, console.width, 1,
-                               console.text_attribute);
+    port::screen_scroll_up(console.window_top, console.window_bottom, console.width, 1,
+                           console.text_attribute);
   }
   send_cursor();
 }
 
 void screen_printable(std::uint8_t character) {
   if (console.cursor_column == console.width + 1) screen_line_end();
-  platform::screen_write(console.cursor_row, console.cursor_column, {&character, 1},
-                         console.text_attribute);
+  port::screen_write(console.cursor_row, console.cursor_column, {&character, 1},
+                     console.text_attribute);
   ++console.cursor_column;
 }
 
 void screen_char(std::uint8_t character) {
   take_over_screen();
   switch (character) {
-    case kBell:
-      platform::screen_bell();
+    case bell:
+      port::screen_bell();
       return;
-    case kTab:
+    case tab:
       do {
         screen_printable(' ');
       } while ((console.cursor_column - 1) % 8 != 0 && console.cursor_column != console.width + 1);
       return;
-    case kLineFeed:
-    case kCarriageReturn:
+    case line_feed:
+    case carriage_return:
       screen_line_end();
       return;
-    case kVerticalTab:
+    case vertical_tab:
       console.cursor_row = console.window_top;
       console.cursor_column = 1;
       send_cursor();
       return;
-    case kFormFeed:
-      platform::screen_scroll_up(console.window_top, console.window_bottom, console.width, 0,
-                                 console.text_attribute);
+    case form_feed:
+      port::screen_scroll_up(console.window_top, console.window_bottom, console.width, 0,
+                             console.text_attribute);
       console.cursor_row = console.window_top;
       console.cursor_column = 1;
       send_cursor();
       return;
-    case kCursorRight:
+    case cursor_right:
       if (console.cursor_column < console.width) {
         ++console.cursor_column;
       } else if (console.cursor_row != console.window_bottom) {
@@ -97,7 +96,7 @@ void screen_char(std::uint8_t character) {
       }
       send_cursor();
       return;
-    case kCursorLeft:
+    case cursor_left:
       if (console.cursor_column > 1) {
         --console.cursor_column;
         if (console.cursor_column > console.width) console.cursor_column = console.width;
@@ -107,11 +106,11 @@ void screen_char(std::uint8_t character) {
       }
       send_cursor();
       return;
-    case kCursorUp:
+    case cursor_up:
       if (console.cursor_row > console.window_top) --console.cursor_row;
       send_cursor();
       return;
-    case kCursorDown:
+    case cursor_down:
       if (console.cursor_row < console.window_bottom) ++console.cursor_row;
       send_cursor();
       return;
@@ -123,26 +122,26 @@ void screen_char(std::uint8_t character) {
 
 void redirected_char(std::uint8_t character) {
   switch (character) {
-    case kCarriageReturn:
-    case kLineFeed:
-      platform::stdout_write_byte(kCarriageReturn);
-      platform::stdout_write_byte(kLineFeed);
+    case carriage_return:
+    case line_feed:
+      port::stdout_write_byte(carriage_return);
+      port::stdout_write_byte(line_feed);
       console.output_column = 1;
       return;
-    case kTab:
-      platform::stdout_write_byte(kTab);
+    case tab:
+      port::stdout_write_byte(tab);
       console.output_column =
           static_cast<std::uint8_t>(((console.output_column - 1) / 8 + 1) * 8 + 1);
       return;
-    case kFormFeed:
-    case kVerticalTab:
-      platform::stdout_write_byte(character);
+    case form_feed:
+    case vertical_tab:
+      port::stdout_write_byte(character);
       console.output_column = 1;
       return;
     case 0:
       return;
     default:
-      platform::stdout_write_byte(character);
+      port::stdout_write_byte(character);
       ++console.output_column;
       return;
   }
@@ -151,7 +150,7 @@ void redirected_char(std::uint8_t character) {
 }  // namespace
 
 void console_init() {
-  const DisplayInfo display = platform::display_query();
+  const DisplayInfo display = port::display_query();
   console.width = display.columns;
   console.rows = display.rows;
   console.window_top = 1;
@@ -159,7 +158,6 @@ void console_init() {
   console.text_attribute = 7;
   console.output_column = 1;
   console.screen_ready = false;
-  console.cursor_hidden = false;
   console.pending_scroll = false;
   console.set_own_mode = !display.mode_usable;
   if (console.set_own_mode) {
@@ -178,7 +176,7 @@ void console_init() {
 }
 
 void detect_redirection() {
-  console.stdout_redirected = platform::handle_redirected(1);
+  console.stdout_redirected = port::handle_redirected(1);
 }
 
 void put_char(std::uint8_t character) {
@@ -199,7 +197,7 @@ void put_string(std::span<const std::uint8_t> text) {
   }
   if (text.empty()) return;
   take_over_screen();
-  platform::screen_write(console.cursor_row, console.cursor_column, text, console.text_attribute);
+  port::screen_write(console.cursor_row, console.cursor_column, text, console.text_attribute);
   console.cursor_column += static_cast<int>(text.size());
 }
 
@@ -222,9 +220,8 @@ void console_shutdown() {
     console.cursor_column = 1;
   }
   const int column = std::min(console.cursor_column, console.width);
-  platform::screen_restore(console.cursor_row, column);
+  port::screen_restore(console.cursor_row, column);
   console.screen_ready = false;
-  console.cursor_hidden = false;
 }
 
 }  // namespace rt

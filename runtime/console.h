@@ -20,7 +20,6 @@ struct ConsoleState {
   bool screen_ready = false;       // the first screen operation has taken the screen over
   bool pending_scroll = false;  // started on row R: scroll the window once before the first output
   bool set_own_mode = false;    // the display's mode is not usable: the take-over sets a text mode
-  bool cursor_hidden = false;
 };
 
 extern ConsoleState console;

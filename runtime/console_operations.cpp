@@ -1,6 +1,7 @@
 #include "runtime/console_operations.h"
 
 #include "runtime/console.h"
+#include "runtime/message_table.h"
 #include "runtime/number_display.h"
 #include "runtime/termination.h"
 
@@ -31,7 +32,7 @@ void print_number(float value, LineMode mode) {
 }
 
 String char_string(unsigned code) {
-  if (code > 255) run_error(5);
+  if (code > 255) run_error(error::illegal_function_call);
   return String{static_cast<std::uint8_t>(code)};
 }
 

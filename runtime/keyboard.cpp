@@ -31,7 +31,7 @@ namespace {
 String poll_result;
 
 std::uint8_t redirected_byte() {
-  const std::optional<std::uint8_t> byte = platform::stdin_read_byte();
+  const std::optional<std::uint8_t> byte = port::stdin_read_byte();
   if (!byte) program_end();
   return *byte;
 }
@@ -43,7 +43,7 @@ const String& key_poll() {
     return poll_result;
   }
   for (;;) {
-    const std::optional<Keystroke> key = platform::key_request_nowait();
+    const std::optional<Keystroke> key = port::key_request_nowait();
     if (!key) [[likely]] return empty_string;
     const ClassifiedKey classified = classify_keystroke(*key, keyboard_flags.enhanced_keyboard);
     switch (classified.kind) {
@@ -63,7 +63,7 @@ const String& key_poll() {
 
 String key_wait() {
   if (keyboard_flags.stdin_redirected) return String{redirected_byte()};
-  return String{platform::key_wait_code()};
+  return String{port::key_wait_code()};
 }
 
 }  // namespace rt

@@ -1,10 +1,10 @@
 #pragma once
 // Keyboard input: the classification of PC keystrokes shared by both builds, and the flags that
-// keyboard_setup sets once at start-up.
+// the port's keyboard_setup sets once at start-up.
 
 #include <cstdint>
 
-#include "runtime/platform.h"
+#include "runtime/port.h"
 
 namespace rt {
 
@@ -28,13 +28,5 @@ struct ClassifiedKey {
 ClassifiedKey classify_keystroke(Keystroke key, bool enhanced_keyboard);
 
 bool scan_code_recognised(std::uint8_t scan);
-
-// Sets the flags and prepares break handling; each build's platform layer has its own. ZANDRY's
-// start-up runs it in three steps: keyboard_setup_type() before console_init (the keyboard-type
-// query), keyboard_setup() after detect_redirection (standard input, Ctrl-C, binary mode), and
-// keyboard_setup_break() just before the driver is entered (Ctrl-Break).
-void keyboard_setup();
-void keyboard_setup_type();
-void keyboard_setup_break();
 
 }  // namespace rt

@@ -6,25 +6,17 @@
 
 #include "runtime/console.h"
 #include "runtime/console_operations.h"
+#include "runtime/fp/fp_errors.h"
 #include "runtime/fp/fp_support.h"
+#include "runtime/main_module.h"
 #include "runtime/message_table.h"
-#include "runtime/platform.h"
-#include "runtime/termination_steps.h"
-
-// The linker brackets the driver's code section with these symbols.
-extern "C" const char __start_driver_code[];
-extern "C" const char __stop_driver_code[];
+#include "runtime/port.h"
 
 namespace rt {
 
 RunState run_state;
 
 namespace {
-
-bool in_main_module(std::uintptr_t address) {
-  return address >= reinterpret_cast<std::uintptr_t>(__start_driver_code) &&
-         address < reinterpret_cast<std::uintptr_t>(__stop_driver_code);
-}
 
 struct WalkState {
   std::uintptr_t found = 0;
@@ -41,35 +33,34 @@ _Unwind_Reason_Code find_main_module_frame(_Unwind_Context* context, void* argum
 }
 
 void write_hex4(std::uint16_t value) {
-  constexpr char kDigits[] = "0123456789ABCDEF";
+  constexpr char hex_digits[] = "0123456789ABCDEF";
   for (int shift = 12; shift >= 0; shift -= 4) {
-    platform::message_write_byte(static_cast<std::uint8_t>(kDigits[(value >> shift) & 0xF]));
+    port::message_write_byte(static_cast<std::uint8_t>(hex_digits[(value >> shift) & 0xF]));
   }
 }
 
 std::string_view text_or_unprintable(std::uint16_t id) {
   if (auto text = message_text(id)) return *text;
-  return message_text(0x10FF).value_or("");
+  return message_text(error_message(error::unprintable)).value_or("");
 }
 
 }  // namespace
 
 void write_message(std::string_view text) {
   for (char c : text) {
-    platform::message_write_byte(static_cast<std::uint8_t>(c));
+    port::message_write_byte(static_cast<std::uint8_t>(c));
     if (c == '\n') console_message_line_end();
   }
 }
 
 FaultLocation locate_fault(std::uintptr_t fault_address) {
-  if (!in_main_module(fault_address) && !run_state.in_trap) {
+  if (!in_main_module(fault_address)) {
     WalkState state;
     _Unwind_Backtrace(find_main_module_frame, &state);
     fault_address = state.found;
   }
-  const auto base = reinterpret_cast<std::uintptr_t>(__start_driver_code);
-  const auto offset = fault_address >= base ? fault_address - base : 0;
-  return {platform::code_segment(), static_cast<std::uint16_t>(offset & 0xFFFF)};
+  const std::uintptr_t offset = main_module_offset(fault_address);
+  return {port::code_segment(), static_cast<std::uint16_t>(offset & 0xFFFF)};
 }
 
 void run_error(std::uint16_t code, std::uintptr_t fault_address) {
@@ -77,16 +68,16 @@ void run_error(std::uint16_t code, std::uintptr_t fault_address) {
   run_state.error_code = code;
   fp::fp_reset();
   run_state.terminating = false;
-  platform::before_fatal_report();
+  port::before_fatal_report();
 
   write_message("\r\n");
-  write_message(text_or_unprintable(code <= 0xFF ? static_cast<std::uint16_t>(0x1000 | code) : code));
-  if (code < 0x9800) {
-    if (code < 0x9400) write_message(message_text(0x8008).value_or(""));
-    write_message(message_text(0x800B).value_or(""));
+  write_message(text_or_unprintable(code <= 0xFF ? error_message(code) : code));
+  if (code < error::first_start_up_error) {
+    if (code < error::first_without_in) write_message(message_text(message::in_word).value_or(""));
+    write_message(message_text(message::module_word).value_or(""));
     const ModuleDescriptor* module = run_state.main_module;
     if (module != nullptr) write_message(std::string_view(module->name.data(), module->name.size()));
-    write_message(message_text(0x800C).value_or(""));
+    write_message(message_text(message::at_address).value_or(""));
     write_hex4(location.segment);
     write_message(":");
     write_hex4(location.offset);
@@ -95,31 +86,19 @@ void run_error(std::uint16_t code, std::uintptr_t fault_address) {
   terminate_program(0);
 }
 
-void run_error_from_trap(std::uint16_t code, std::uintptr_t fault_address) {
-  run_state.in_trap = true;
-  run_error(code, fault_address);
+void fp::report_run_time_error(std::uint16_t error_number, std::uintptr_t fault_address) {
+  run_error(error_number, fault_address);
 }
 
 void write_core_failure(std::uint8_t n) {
-  write_message(text_or_unprintable(0x9AFF));
-  write_message(text_or_unprintable(static_cast<std::uint16_t>(0x9A00 + n)));
+  write_message(text_or_unprintable(message::core_failure_heading));
+  write_message(text_or_unprintable(core_failure_message(n)));
 }
 
 void core_error(std::uint8_t n) {
-  platform::before_fatal_report();
+  port::before_fatal_report();
   write_core_failure(n);
   terminate_program(255);
-}
-
-void check_module_flags(std::uint16_t ored_flags) {
-  if ((ored_flags & 0x000C) == 0x000C) run_error(0x9801);
-}
-
-void enter_main_module(const ModuleDescriptor& main_module, std::size_t stack_free) {
-  if (main_module.frame_size + std::size_t{10} > stack_free) run_error(0x9007);
-  run_state.main_frame_current = true;
-  main_module.entry();
-  program_end();
 }
 
 void program_end() {
@@ -128,30 +107,29 @@ void program_end() {
 }
 
 void module_end() {
-  if (run_state.terminating) run_error(19);
+  if (run_state.terminating) run_error(error::no_resume);
   program_end();
 }
 
 void terminate_program(int status) {
   run_state.terminating = true;
-  if (run_state.error_code < 0x9800) {
+  if (run_state.error_code < error::first_start_up_error) {
     if (run_state.error_code != 0) {
-      if (platform::exit_prompt_applies()) {
+      if (port::exit_prompt_applies()) {
         write_message("\r\n");
-        write_message(message_text(0x8007).value_or(""));
-        platform::exit_prompt_wait();
+        write_message(message_text(message::hit_any_key).value_or(""));
+        port::exit_prompt_wait();
         write_message("\r\n");
       }
-      platform::after_exit_prompt();
+      port::after_exit_prompt();
     }
     console_shutdown();
-    platform::keyboard_restore();
+    port::keyboard_restore();
   }
-  platform::restore_handlers();
+  port::restore_handlers();
   // The program opens no files, so none of its handles is left to close.
   fp::fp_terminate();
-  platform::restore_entry_vectors();
-  platform::exit_process(status);
+  port::exit_process(status);
 }
 
 }  // namespace rt

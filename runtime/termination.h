@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/module.h"
+#include "runtime/main_module.h"
 
 namespace rt {
 
@@ -15,20 +15,15 @@ struct RunState {
   bool main_frame_current = false;  // the driver has been entered
   std::uint16_t system_version = 0;  // as start-up found it: major in the high byte
   const ModuleDescriptor* main_module = nullptr;
-  bool in_trap = false;  // reporting from a routine a processor trap diverted to
 };
 
 extern RunState run_state;
 
 // Reports the error (code: an error number 1-255 or a message identifier) and ends the program with
-// status 0. The fault address is the place in the main module where the failure was detected; when
-// 0, the run time takes the return address of the innermost call made from the main module.
+// status 0. The fault address is the place where the failure was detected; when it is 0 or outside
+// the main module, the run time takes the return address of the innermost call made from the main
+// module.
 [[noreturn]] void run_error(std::uint16_t code, std::uintptr_t fault_address = 0);
-
-// run_error for a processor trap, from the routine the trap diverted the program to: the stack below
-// that routine is not a chain of calls, so the fault address is taken as given and never looked up
-// by walking the stack.
-[[noreturn]] void run_error_from_trap(std::uint16_t code, std::uintptr_t fault_address);
 
 // Reports core failure n (the low byte of a 0x9Ann message) and ends with status 255 through the
 // termination sequence.

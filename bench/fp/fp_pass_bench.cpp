@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::uint16_t kDefaultControl = 0x037F;
+constexpr std::uint16_t default_control_word = 0x037F;
 
 float counts = 0.0f;
 volatile float work_value = 0.0f;
@@ -22,7 +22,7 @@ class ProgramControlWord {
   ProgramControlWord() { set(rt::fp::run_time_control_word); }
   ~ProgramControlWord() {
     asm volatile("fnclex");
-    set(kDefaultControl);
+    set(default_control_word);
   }
 
  private:

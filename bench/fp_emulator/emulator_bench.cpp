@@ -6,7 +6,7 @@
 
 #include "runtime/fp/emulator/emulator.h"
 
-namespace fp {
+namespace emu {
 namespace {
 
 using emu::Environment;
@@ -176,4 +176,4 @@ BENCHMARK(bm_pass_emulator);
 BENCHMARK(bm_pass_x87);
 
 }  // namespace
-}  // namespace fp
+}  // namespace emu

@@ -30,8 +30,9 @@ std::uint16_t write_handle(std::uint16_t handle, std::span<const std::uint8_t> b
         mem.video[at + 1] = mem.video_shown[at + 1] = cell.attribute;
       }
     }
-    write_bios_word(kCursorPositions, static_cast<std::uint16_t>((host::screen.cursor_row() << 8) |
-                                                                 host::screen.cursor_column()));
+    write_bios_word(bios_offset::cursor_positions,
+                    static_cast<std::uint16_t>((host::screen.cursor_row() << 8) |
+                                               host::screen.cursor_column()));
   }
   return static_cast<std::uint16_t>(bytes.size());
 }
@@ -45,11 +46,11 @@ void direct_console_output(std::uint8_t character) { write_handle(1, {&character
 std::uint16_t device_information(std::uint16_t handle) {
   switch (host::handle_kind(handle)) {
     case host::HandleKind::console:
-      return kDeviceBit | kConsoleInputBit | kConsoleOutputBit;
+      return device_bit | console_input_bit | console_output_bit;
     case host::HandleKind::null_device:
-      return kDeviceBit | kNullDeviceBit;
+      return device_bit | null_device_bit;
     case host::HandleKind::character_device:
-      return kDeviceBit;
+      return device_bit;
     case host::HandleKind::file:
     case host::HandleKind::pipe:  // DOS has no pipes: a redirection is a file
     case host::HandleKind::closed:

@@ -37,10 +37,10 @@ void direct_console_output(std::uint8_t character);
 // Function 44h subfunction 00h: the device information word of a handle. Bit 7 set for a device;
 // then bit 0 console input, bit 1 console output, bit 2 null device.
 std::uint16_t device_information(std::uint16_t handle);
-constexpr std::uint16_t kDeviceBit = 0x0080;
-constexpr std::uint16_t kConsoleInputBit = 0x0001;
-constexpr std::uint16_t kConsoleOutputBit = 0x0002;
-constexpr std::uint16_t kNullDeviceBit = 0x0004;
+constexpr std::uint16_t device_bit = 0x0080;
+constexpr std::uint16_t console_input_bit = 0x0001;
+constexpr std::uint16_t console_output_bit = 0x0002;
+constexpr std::uint16_t null_device_bit = 0x0004;
 
 // Function 33h subfunctions 00h and 01h: Ctrl-Break checking state (0 off, 1 on).
 std::uint8_t get_break_state();

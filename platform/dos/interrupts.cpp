@@ -19,8 +19,8 @@ std::uint8_t pic_mask = 0;
 host::FaultAction on_fpu_fault(const host::FpuFault& fault) {
   // Without the coprocessor's error-summary bit the interrupt is not its error: it goes to what the
   // vector held before, which here is the BIOS's return.
-  constexpr std::uint16_t kErrorSummary = 0x0080;
-  if (nmi_handler == nullptr || !(fault.status & kErrorSummary)) return host::FaultAction::resume;
+  constexpr std::uint16_t error_summary = 0x0080;
+  if (nmi_handler == nullptr || !(fault.status & error_summary)) return host::FaultAction::resume;
   const CoprocessorError error{fault.status, fault.control, fault.opcode, fault.address};
   return nmi_handler(error) == NmiAction::divert ? host::FaultAction::divert
                                                  : host::FaultAction::resume;

@@ -37,6 +37,17 @@ struct CriticalError {
   std::uint8_t error = 0;
   bool disk = false;
 };
+// The error codes of a critical error that the run time tells apart.
+namespace critical {
+inline constexpr std::uint8_t write_protected = 0x00;
+inline constexpr std::uint8_t unknown_unit = 0x01;
+inline constexpr std::uint8_t not_ready = 0x02;
+inline constexpr std::uint8_t unknown_media = 0x07;
+inline constexpr std::uint8_t out_of_paper = 0x09;
+inline constexpr std::uint8_t write_fault = 0x0A;
+inline constexpr std::uint8_t sharing_violation = 0x11;
+inline constexpr std::uint8_t lock_violation = 0x12;
+}  // namespace critical
 enum class CriticalAction : std::uint8_t { ignore = 0, retry = 1, terminate = 2, fail = 3 };
 using CriticalErrorHandler = CriticalAction (*)(const CriticalError&);
 CriticalErrorHandler get_critical_error_vector();

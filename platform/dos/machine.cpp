@@ -41,20 +41,21 @@ void power_on() {
   const std::uint8_t mode = m.video_mode.value_or(monochrome ? 7 : 3);
   lay_out_video_mode(mode);
   if (m.adapter == DisplayAdapter::ega || m.adapter == DisplayAdapter::vga) {
-    mem.bios_data[kRowsMinusOne] = static_cast<std::uint8_t>(mem.rows - 1);
+    mem.bios_data[bios_offset::rows_minus_one] = static_cast<std::uint8_t>(mem.rows - 1);
   }
   const int cursor_row = std::min(host::screen.cursor_row(), mem.rows - 1);
   const int cursor_column = std::min(host::screen.cursor_column(), mem.columns - 1);
-  write_bios_word(kCursorPositions, static_cast<std::uint16_t>((cursor_row << 8) | cursor_column));
-  write_bios_word(kCursorShape, monochrome ? 0x0B0C : 0x0607);
+  write_bios_word(bios_offset::cursor_positions,
+                  static_cast<std::uint16_t>((cursor_row << 8) | cursor_column));
+  write_bios_word(bios_offset::cursor_shape, monochrome ? 0x0B0C : 0x0607);
 
   // Equipment word: diskette present, coprocessor bit 1, initial video mode bits 4-5 (40x25 colour
   // 01, 80x25 colour 10, monochrome 11), one diskette drive.
   std::uint16_t equipment = 0x0001;
   if (m.coprocessor) equipment |= 0x0002;
   equipment |= monochrome ? 0x0030 : (mode == 0 || mode == 1) ? 0x0010 : 0x0020;
-  write_bios_word(kEquipmentWord, equipment);
-  mem.bios_data[kKeyboardFlags3] = m.enhanced_keyboard ? 0x10 : 0x00;
+  write_bios_word(bios_offset::equipment_word, equipment);
+  mem.bios_data[bios_offset::keyboard_flags_3] = m.enhanced_keyboard ? 0x10 : 0x00;
   mem.memory_block_paragraphs = m.program_block_paragraphs;
   reset_interrupts();
 }

@@ -21,7 +21,6 @@ struct MachineDescription {
   std::optional<std::uint8_t> video_mode;
   bool coprocessor = true;         // BIOS equipment word bit 1; power_on() takes it from the host
   bool coprocessor_from_host = true;
-  std::uint16_t memory_kilobytes = 640;
   std::uint8_t break_checking = 0;  // DOS's Ctrl-Break checking (BREAK=OFF)
   std::uint16_t code_segment = 0x1F4A;  // where DOS loaded the program's code
   // The memory block DOS gave the program at load (all free memory), in paragraphs from its PSP.
@@ -52,14 +51,16 @@ PcMemory& memory();
 void power_on();
 
 // BIOS data area offsets.
-constexpr std::size_t kEquipmentWord = 0x10;
-constexpr std::size_t kVideoMode = 0x49;
-constexpr std::size_t kColumns = 0x4A;          // word
-constexpr std::size_t kCursorPositions = 0x50;  // one word per page: low byte column, high byte row
-constexpr std::size_t kCursorShape = 0x60;      // word: end line (low), start line (high)
-constexpr std::size_t kActivePage = 0x62;
-constexpr std::size_t kKeyboardFlags3 = 0x96;   // bit 4: enhanced keyboard
-constexpr std::size_t kRowsMinusOne = 0x84;     // kept by EGA and VGA BIOSes only
+namespace bios_offset {
+inline constexpr std::size_t equipment_word = 0x10;
+inline constexpr std::size_t video_mode = 0x49;
+inline constexpr std::size_t columns = 0x4A;           // word
+inline constexpr std::size_t cursor_positions = 0x50;  // a word per page: column low, row high
+inline constexpr std::size_t cursor_shape = 0x60;      // word: end line (low), start line (high)
+inline constexpr std::size_t active_page = 0x62;
+inline constexpr std::size_t keyboard_flags_3 = 0x96;  // bit 4: enhanced keyboard
+inline constexpr std::size_t rows_minus_one = 0x84;    // kept by EGA and VGA BIOSes only
+}  // namespace bios_offset
 
 std::uint16_t read_bios_word(std::size_t offset);
 void write_bios_word(std::size_t offset, std::uint16_t value);

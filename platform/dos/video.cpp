@@ -41,9 +41,9 @@ void lay_out_video_mode(std::uint8_t mode) {
     mem.video[i + 1] = 7;
   }
   mem.video_shown = mem.video;
-  mem.bios_data[kVideoMode] = mode;
-  write_bios_word(kColumns, static_cast<std::uint16_t>(mem.columns));
-  mem.bios_data[kActivePage] = 0;
+  mem.bios_data[bios_offset::video_mode] = mode;
+  write_bios_word(bios_offset::columns, static_cast<std::uint16_t>(mem.columns));
+  mem.bios_data[bios_offset::active_page] = 0;
 }
 
 void set_video_mode(std::uint8_t mode) {
@@ -52,7 +52,9 @@ void set_video_mode(std::uint8_t mode) {
   PcMemory& mem = memory();
   const std::vector<std::uint8_t> kept = mem.video;
   lay_out_video_mode(mode);
-  if (has_ega_bios()) mem.bios_data[kRowsMinusOne] = static_cast<std::uint8_t>(mem.rows - 1);
+  if (has_ega_bios()) {
+    mem.bios_data[bios_offset::rows_minus_one] = static_cast<std::uint8_t>(mem.rows - 1);
+  }
   if (keep_memory && kept.size() == mem.video.size()) mem.video = kept;
   // The whole display shows the new mode's memory.
   for (int row = 0; row < mem.rows; ++row) {
@@ -62,27 +64,30 @@ void set_video_mode(std::uint8_t mode) {
     }
   }
   mem.video_shown = mem.video;
-  for (int page = 0; page < 8; ++page) write_bios_word(kCursorPositions + 2u * page, 0);
+  for (int page = 0; page < 8; ++page) {
+    write_bios_word(bios_offset::cursor_positions + 2u * page, 0);
+  }
   host::screen.set_cursor(0, 0);
   host::flush_screen();
 }
 
 void refresh_display() {
   sync_cells();
-  const std::uint16_t position = read_bios_word(kCursorPositions);
+  const std::uint16_t position = read_bios_word(bios_offset::cursor_positions);
   host::screen.set_cursor(position >> 8, position & 0xFF);
   host::flush_screen();
 }
 
 VideoMode get_video_mode() {
   const PcMemory& mem = memory();
-  return VideoMode{mem.bios_data[kVideoMode], static_cast<std::uint8_t>(read_bios_word(kColumns)),
-                   mem.bios_data[kActivePage]};
+  return VideoMode{mem.bios_data[bios_offset::video_mode],
+                   static_cast<std::uint8_t>(read_bios_word(bios_offset::columns)),
+                   mem.bios_data[bios_offset::active_page]};
 }
 
 CursorState get_cursor(std::uint8_t page) {
-  const std::uint16_t position = read_bios_word(kCursorPositions + 2u * (page & 7));
-  const std::uint16_t shape = read_bios_word(kCursorShape);
+  const std::uint16_t position = read_bios_word(bios_offset::cursor_positions + 2u * (page & 7));
+  const std::uint16_t shape = read_bios_word(bios_offset::cursor_shape);
   CursorState state;
   state.row = static_cast<std::uint8_t>(position >> 8);
   state.column = static_cast<std::uint8_t>(position);
@@ -92,13 +97,14 @@ CursorState get_cursor(std::uint8_t page) {
 }
 
 void set_cursor(std::uint8_t page, std::uint8_t row, std::uint8_t column) {
-  write_bios_word(kCursorPositions + 2u * (page & 7),
+  write_bios_word(bios_offset::cursor_positions + 2u * (page & 7),
                   static_cast<std::uint16_t>((row << 8) | column));
-  if (page == memory().bios_data[kActivePage]) refresh_display();
+  if (page == memory().bios_data[bios_offset::active_page]) refresh_display();
 }
 
 void set_cursor_shape(std::uint8_t start_line, std::uint8_t end_line) {
-  write_bios_word(kCursorShape, static_cast<std::uint16_t>((start_line << 8) | end_line));
+  write_bios_word(bios_offset::cursor_shape,
+                  static_cast<std::uint16_t>((start_line << 8) | end_line));
   host::screen.set_cursor_visible((start_line & 0x20) == 0);
   refresh_display();
 }
@@ -134,9 +140,10 @@ void scroll_up(std::uint8_t lines, std::uint8_t attribute, std::uint8_t top, std
 std::optional<FunctionalityState> functionality_state() {
   if (machine().adapter != DisplayAdapter::vga) return std::nullopt;
   const PcMemory& mem = memory();
-  return FunctionalityState{mem.bios_data[kVideoMode], read_bios_word(kColumns),
-                            static_cast<std::uint8_t>(mem.bios_data[kRowsMinusOne] + 1),
-                            mem.bios_data[kActivePage]};
+  return FunctionalityState{
+      mem.bios_data[bios_offset::video_mode], read_bios_word(bios_offset::columns),
+      static_cast<std::uint8_t>(mem.bios_data[bios_offset::rows_minus_one] + 1),
+      mem.bios_data[bios_offset::active_page]};
 }
 
 std::optional<EgaInformation> ega_information() {
@@ -146,7 +153,7 @@ std::optional<EgaInformation> ega_information() {
 
 std::optional<std::uint8_t> font_rows_minus_one() {
   if (!has_ega_bios()) return std::nullopt;
-  return memory().bios_data[kRowsMinusOne];
+  return memory().bios_data[bios_offset::rows_minus_one];
 }
 
 std::optional<std::uint8_t> hercules_type() {
@@ -155,12 +162,12 @@ std::optional<std::uint8_t> hercules_type() {
 }
 
 std::uint16_t equipment_list() {
-  return read_bios_word(kEquipmentWord);
+  return read_bios_word(bios_offset::equipment_word);
 }
 
 std::uint8_t port_in(std::uint16_t port) {
   PcMemory& mem = memory();
-  if (port != kCgaStatusPort || machine().adapter != DisplayAdapter::cga) return 0xFF;
+  if (port != cga_status_port || machine().adapter != DisplayAdapter::cga) return 0xFF;
   // A raster of 64 steps: display and horizontal retrace alternate; the last four are the
   // vertical retrace.
   const std::uint8_t phase = mem.status_phase++ & 0x3F;
@@ -169,7 +176,7 @@ std::uint8_t port_in(std::uint16_t port) {
 }
 
 void port_out(std::uint16_t port, std::uint8_t value) {
-  if (port == kHerculesConfigPort && machine().adapter == DisplayAdapter::hercules) {
+  if (port == hercules_config_port && machine().adapter == DisplayAdapter::hercules) {
     memory().hercules_config = value;
   }
 }

@@ -76,8 +76,8 @@ std::uint16_t equipment_list();
 // I/O ports of the display. 3DAh, the CGA status port: bit 0 while the beam is in a horizontal (or
 // vertical) retrace, bit 3 during a vertical retrace; the stand-in's raster moves one step per
 // read. 3BFh, the Hercules configuration port (write only).
-constexpr std::uint16_t kCgaStatusPort = 0x3DA;
-constexpr std::uint16_t kHerculesConfigPort = 0x3BF;
+constexpr std::uint16_t cga_status_port = 0x3DA;
+constexpr std::uint16_t hercules_config_port = 0x3BF;
 std::uint8_t port_in(std::uint16_t port);
 void port_out(std::uint16_t port, std::uint8_t value);
 

@@ -3,7 +3,37 @@
 #include <signal.h>
 #include <ucontext.h>
 
-#include <cstring>
+// Where a diverted thread starts, with the interrupted instruction's address in rdx, the
+// interrupted stack pointer in rsi and the routine to run in rdi. It keeps the two on its stack,
+// on a 16-byte boundary, and calls the routine, which never returns. Its unwind information names
+// the interrupted code as its caller: the canonical frame address is the interrupted stack pointer
+// (read from [rsp + 8]), the return address the interrupted instruction (read from [rsp]), taken as
+// exact since this is a signal frame. So the stack can be walked from the routine on into the
+// interrupted code's frames. Nothing unwinds from the first four instructions, before the rules
+// hold.
+asm(R"(
+  .pushsection .text
+  .p2align 4
+  .globl host_divert_trampoline
+  .hidden host_divert_trampoline
+  .type host_divert_trampoline, @function
+host_divert_trampoline:
+  .cfi_startproc
+  .cfi_signal_frame
+  andq $-16, %rsp
+  subq $16, %rsp
+  movq %rdx, 0(%rsp)
+  movq %rsi, 8(%rsp)
+  .cfi_escape 0x0f, 0x03, 0x77, 0x08, 0x06
+  .cfi_escape 0x10, 0x10, 0x02, 0x77, 0x00
+  call *%rdi
+  ud2
+  .cfi_endproc
+  .size host_divert_trampoline, . - host_divert_trampoline
+  .popsection
+)");
+
+extern "C" void host_divert_trampoline();
 
 namespace host {
 namespace {
@@ -15,17 +45,19 @@ std::uintptr_t* divide_address = nullptr;
 bool installed = false;
 struct sigaction previous_action {};
 
-// Makes the interrupted thread continue in `target` as if the faulting instruction had called it,
-// on a fresh, aligned part of its stack below the red zone.
+// Makes the interrupted thread continue in `target`, through the trampoline, below the interrupted
+// code's red zone (the walk may read what that code keeps there). The interrupted values go in
+// scratch registers, not on the stack: the signal's own frame lies just below the red zone until
+// the handler returns.
 void divert(ucontext_t* context, DivertTarget target) {
   greg_t* registers = context->uc_mcontext.gregs;
-  std::uintptr_t stack = static_cast<std::uintptr_t>(registers[REG_RSP]) - 256;
-  stack &= ~static_cast<std::uintptr_t>(15);
-  stack -= 8;
-  const std::uintptr_t return_address = static_cast<std::uintptr_t>(registers[REG_RIP]);
-  std::memcpy(reinterpret_cast<void*>(stack), &return_address, sizeof return_address);
-  registers[REG_RSP] = static_cast<greg_t>(stack);
-  registers[REG_RIP] = static_cast<greg_t>(reinterpret_cast<std::uintptr_t>(target));
+  constexpr greg_t red_zone = 128;
+  registers[REG_RDX] = registers[REG_RIP];
+  registers[REG_RSI] = registers[REG_RSP];
+  registers[REG_RDI] = static_cast<greg_t>(reinterpret_cast<std::uintptr_t>(target));
+  registers[REG_RSP] -= red_zone;
+  registers[REG_RIP] =
+      static_cast<greg_t>(reinterpret_cast<std::uintptr_t>(host_divert_trampoline));
 }
 
 void on_sigfpe(int signal_number, siginfo_t* info, void* raw_context) {

@@ -2,7 +2,9 @@
 // Processor traps delivered to the program: the x87's unmasked exceptions and the integer divide
 // error, both arriving as SIGFPE. The host reports a trap to the registered handler from inside the
 // signal handler; the handler may let the faulting instruction run again (with the x87's exception
-// flags cleared) or divert the thread to a routine that never returns.
+// flags cleared) or divert the thread to a routine that never returns. The diverted routine runs as
+// if the faulting instruction had called it: the stack can be walked from it into the interrupted
+// code's callers. x86-64 only.
 
 #include <cstdint>
 

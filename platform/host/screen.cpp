@@ -3,16 +3,19 @@
 #include <algorithm>
 
 #include "platform/host/cp437.h"
+#include "platform/host/sequence_writer.h"
 
 namespace host {
 namespace {
 
-constexpr char kEsc = '\x1b';
-
-void append_number(std::string& out, int value) { out += std::to_string(value); }
-
-// PC colour numbers (blue = 1, red = 4) to ANSI ones (red = 1, blue = 4).
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// Appends the sequence that `write` gives a SequenceWriter.
+template <class Write>
+void append_sequence(std::string& out, Write write) {
+  char buffer[32];
+  SequenceWriter writer(buffer);
+  write(writer);
+  out += writer.view();
+}
 
 }  // namespace
 
@@ -137,43 +140,24 @@ void Screen::teletype(std::span<const std::uint8_t> bytes) {
 
 void Screen::move_to(int row, int column) {
   if (row == shown_row_ && column == shown_column_) return;
-  out_ += kEsc;
-  out_ += '[';
-  append_number(out_, row + 1);
-  out_ += ';';
-  append_number(out_, column + 1);
-  out_ += 'H';
+  append_sequence(out_, [&](SequenceWriter& w) { w.cursor_position(row, column); });
   shown_row_ = row;
   shown_column_ = column;
 }
 
 void Screen::set_attribute(std::uint8_t attribute) {
   if (attribute == shown_attribute_) return;
-  out_ += kEsc;
-  out_ += "[0";
-  if (attribute != 7) {
-    const int foreground = attribute & 0x07;
-    const int background = (attribute >> 4) & 0x07;
-    out_ += ';';
-    append_number(out_, ((attribute & 0x08) ? 90 : 30) + kAnsiColour[foreground]);
-    out_ += ';';
-    append_number(out_, 40 + kAnsiColour[background]);
-    if (attribute & 0x80) out_ += ";5";
-  }
-  out_ += 'm';
+  append_sequence(out_, [&](SequenceWriter& w) { w.attribute(attribute); });
   shown_attribute_ = attribute;
 }
 
 void Screen::emit_region() {
   if (scroll_top_ == shown_scroll_top_ && scroll_bottom_ == shown_scroll_bottom_) return;
-  out_ += kEsc;
-  out_ += '[';
   if (scroll_top_ != 0 || scroll_bottom_ != rows_ - 1) {
-    append_number(out_, scroll_top_ + 1);
-    out_ += ';';
-    append_number(out_, scroll_bottom_ + 1);
+    append_sequence(out_, [&](SequenceWriter& w) { w.scroll_region(scroll_top_, scroll_bottom_); });
+  } else {
+    out_ += sequence::full_scroll_region;
   }
-  out_ += 'r';
   shown_scroll_top_ = scroll_top_;
   shown_scroll_bottom_ = scroll_bottom_;
   shown_row_ = -1;  // setting the region homes the cursor
@@ -190,10 +174,7 @@ void Screen::emit_scroll(int top, int bottom, int lines) {
   scroll_bottom_ = saved_bottom;
   set_attribute(7);
   move_to(bottom, 0);
-  for (int i = 0; i < lines; ++i) {
-    out_ += kEsc;
-    out_ += 'D';  // index: moves down, scrolling the region at its bottom margin
-  }
+  for (int i = 0; i < lines; ++i) out_ += sequence::index;
 }
 
 void Screen::flush_cells() {
@@ -216,16 +197,16 @@ void Screen::render(std::string& out) {
   flush_cells();
   emit_region();
   if (bell_pending_) {
-    out_ += '\a';
+    out_ += sequence::bell;
     bell_pending_ = false;
   }
   if (!cursor_visible_ && shown_visible_) {
-    out_ += "\x1b[?25l";
+    out_ += sequence::hide_cursor;
     shown_visible_ = false;
   }
   move_to(cursor_row_, cursor_column_);
   if (cursor_visible_ && !shown_visible_) {
-    out_ += "\x1b[?25h";
+    out_ += sequence::show_cursor;
     shown_visible_ = true;
   }
   out += out_;

@@ -7,7 +7,7 @@
 
 namespace os2 {
 namespace {
-constexpr std::uint16_t kKeyboardDeviceHandle = 5;  // the first handle after the standard ones
+constexpr std::uint16_t keyboard_device_handle = 5;  // the first handle after the standard ones
 bool keyboard_device_open = false;
 }  // namespace
 
@@ -19,14 +19,14 @@ std::uint16_t DosOpen(const char* name, std::uint16_t* handle, std::uint16_t* ac
   if (!system().keyboard_device_opens) return ERROR_OPEN_FAILED;
   ++state().keyboard_device_opens;
   keyboard_device_open = true;
-  *handle = kKeyboardDeviceHandle;
+  *handle = keyboard_device_handle;
   if (action != nullptr) *action = 1;  // the file existed
   return NO_ERROR;
 }
 
 std::uint16_t DosDevIOCtl(void* data, void* /*parameters*/, std::uint16_t function,
                           std::uint16_t category, std::uint16_t handle) {
-  if (handle != kKeyboardDeviceHandle || !keyboard_device_open) return ERROR_INVALID_HANDLE;
+  if (handle != keyboard_device_handle || !keyboard_device_open) return ERROR_INVALID_HANDLE;
   if (category != IOCTL_KEYBOARD || function != KBD_GETKEYBDTYPE) return ERROR_INVALID_PARAMETER;
   ++state().keyboard_type_queries;
   if (!system().keyboard_type_answers) return ERROR_INVALID_PARAMETER;
@@ -38,7 +38,7 @@ std::uint16_t DosDevIOCtl(void* data, void* /*parameters*/, std::uint16_t functi
 }
 
 std::uint16_t DosClose(std::uint16_t handle) {
-  if (handle != kKeyboardDeviceHandle || !keyboard_device_open) return ERROR_INVALID_HANDLE;
+  if (handle != keyboard_device_handle || !keyboard_device_open) return ERROR_INVALID_HANDLE;
   keyboard_device_open = false;
   ++state().keyboard_device_closes;
   return NO_ERROR;

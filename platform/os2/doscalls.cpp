@@ -9,7 +9,7 @@ namespace {
 SystemDescription the_system;
 SystemState the_state;
 // The one code alias the stand-in hands out, and whether it is held.
-constexpr std::uint16_t kAliasSelector = 0x005F;
+constexpr std::uint16_t alias_selector = 0x005F;
 bool alias_held = false;
 }
 
@@ -55,11 +55,11 @@ std::uint16_t DosQHandType(std::uint16_t handle, std::uint16_t* type, std::uint1
   switch (host::handle_kind(handle)) {
     case host::HandleKind::console:
       *type = HANDTYPE_DEVICE;
-      *attribute = 0x0003;
+      *attribute = DEVICE_STANDARD_INPUT | DEVICE_STANDARD_OUTPUT;
       return NO_ERROR;
     case host::HandleKind::null_device:
       *type = HANDTYPE_DEVICE;
-      *attribute = 0x0004;
+      *attribute = DEVICE_NULL;
       return NO_ERROR;
     case host::HandleKind::character_device:
       *type = HANDTYPE_DEVICE;
@@ -84,13 +84,13 @@ std::uint16_t DosSleep(std::uint32_t milliseconds) {
 }
 
 std::uint16_t DosBeep(std::uint16_t frequency, std::uint16_t duration) {
-  if (frequency < 0x25 || frequency > 0x7FFF) return 395;  // ERROR_INVALID_FREQUENCY
+  if (frequency < 0x25 || frequency > 0x7FFF) return ERROR_INVALID_FREQUENCY;
   host::beep(frequency, duration);
   return NO_ERROR;
 }
 
 std::uint16_t DosDevConfig(void* information, std::uint16_t item, std::uint16_t /*reserved*/) {
-  if (item != 3) return 87;  // invalid parameter: only the coprocessor item is answered
+  if (item != DEVCONFIG_COPROCESSOR) return ERROR_INVALID_PARAMETER;
   *static_cast<std::uint8_t*>(information) = the_system.coprocessor ? 1 : 0;
   return NO_ERROR;
 }
@@ -98,12 +98,12 @@ std::uint16_t DosDevConfig(void* information, std::uint16_t item, std::uint16_t 
 std::uint16_t DosCreateCSAlias(std::uint16_t /*data_selector*/, std::uint16_t* code_selector) {
   if (alias_held) return ERROR_NOT_ENOUGH_MEMORY;
   alias_held = true;
-  *code_selector = kAliasSelector;
+  *code_selector = alias_selector;
   return NO_ERROR;
 }
 
 std::uint16_t DosFreeSeg(std::uint16_t selector) {
-  if (selector != kAliasSelector || !alias_held) return ERROR_ACCESS_DENIED;
+  if (selector != alias_selector || !alias_held) return ERROR_ACCESS_DENIED;
   alias_held = false;
   return NO_ERROR;
 }
@@ -114,7 +114,7 @@ std::uint16_t DosGetVersion(std::uint16_t* version) {
 }
 
 std::uint16_t DosGetMachineMode(std::uint8_t* mode) {
-  *mode = the_system.protected_mode ? 1 : 0;
+  *mode = the_system.protected_mode ? MACHINE_MODE_PROTECTED : 0;
   return NO_ERROR;
 }
 

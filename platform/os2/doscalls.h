@@ -38,17 +38,25 @@ std::uint16_t DosRead(std::uint16_t handle, void* buffer, std::uint16_t length,
 constexpr std::uint16_t HANDTYPE_FILE = 0;
 constexpr std::uint16_t HANDTYPE_DEVICE = 1;
 constexpr std::uint16_t HANDTYPE_PIPE = 2;
+constexpr std::uint16_t DEVICE_STANDARD_INPUT = 0x0001;
+constexpr std::uint16_t DEVICE_STANDARD_OUTPUT = 0x0002;
+constexpr std::uint16_t DEVICE_NULL = 0x0004;
 std::uint16_t DosQHandType(std::uint16_t handle, std::uint16_t* type, std::uint16_t* attribute);
 
 std::uint16_t DosSleep(std::uint32_t milliseconds);
+// The frequency must lie in 37-32767 Hz.
+constexpr std::uint16_t ERROR_INVALID_FREQUENCY = 395;
 std::uint16_t DosBeep(std::uint16_t frequency, std::uint16_t duration);
-// Item 3: whether a coprocessor is installed (one byte).
+// Item 3: whether a coprocessor is installed (one byte); the stand-in answers no other item.
+constexpr std::uint16_t DEVCONFIG_COPROCESSOR = 3;
 std::uint16_t DosDevConfig(void* information, std::uint16_t item, std::uint16_t reserved);
 std::uint16_t DosGetVersion(std::uint16_t* version);
 // An executable alias of a data segment, and freeing it (or any segment) again.
 constexpr std::uint16_t ERROR_ACCESS_DENIED = 5;
 std::uint16_t DosCreateCSAlias(std::uint16_t data_selector, std::uint16_t* code_selector);
 std::uint16_t DosFreeSeg(std::uint16_t selector);
+// 0 real mode, 1 protected mode.
+constexpr std::uint8_t MACHINE_MODE_PROTECTED = 1;
 std::uint16_t DosGetMachineMode(std::uint8_t* mode);
 
 // Changes the size of a segment; 0 means 65,536 bytes.
@@ -87,6 +95,7 @@ std::uint16_t DosSetSigHandler(SignalHandler handler, SignalHandler* previous,
                                std::uint16_t signal);
 
 // Action 1: all threads of the process.
+constexpr std::uint16_t EXIT_ALL_THREADS = 1;
 [[noreturn]] void DosExit(std::uint16_t action, std::uint16_t result);
 
 }  // namespace os2
@@ -110,6 +119,8 @@ using ExceptionHandler = ExceptionAction (*)(const ExceptionContext&);
 constexpr std::uint16_t VECTOR_DIVIDE_ERROR = 0;
 constexpr std::uint16_t VECTOR_OVERFLOW = 4;
 constexpr std::uint16_t VECTOR_COPROCESSOR_ERROR = 16;
+// The stand-in takes no other vector.
+constexpr std::uint16_t ERROR_INVALID_VECTOR = 421;
 std::uint16_t DosSetVec(std::uint16_t vector, ExceptionHandler handler, void (*divert_to)());
 
 }  // namespace os2

@@ -39,7 +39,7 @@ std::uint16_t DosSetVec(std::uint16_t vector, ExceptionHandler handler, void (*d
     overflow_handler = handler;
     return NO_ERROR;
   }
-  if (vector != VECTOR_COPROCESSOR_ERROR) return 421;  // invalid vector for this stand-in
+  if (vector != VECTOR_COPROCESSOR_ERROR) return ERROR_INVALID_VECTOR;
   coprocessor_handler = handler;
   if (handler != nullptr) {
     host::set_fpu_fault_handler(on_fpu_fault, divert_to);

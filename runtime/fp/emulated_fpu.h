@@ -11,8 +11,6 @@
 
 namespace rt::fp {
 
-namespace emu = ::fp::emu;
-
 // The emulator's control and status word, reset by fp_reset.
 extern emu::Environment emulator_environment;
 
@@ -22,7 +20,7 @@ extern emu::Environment emulator_environment;
                                                                       bool square_root);
 
 struct EmulatedFpu {
-  using Value = ::fp::Extended;
+  using Value = emu::Extended;
 
   // Changing the control word or clearing the flags costs no more than any other operation here.
   static constexpr bool cheap_control = true;

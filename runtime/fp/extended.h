@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace fp {
+namespace emu {
 
 // Bit layout of the 80-bit extended format: 64-bit significand with an explicit integer bit, then
 // the sign (bit 15) and the 15-bit biased exponent.
@@ -46,4 +46,4 @@ inline constexpr std::uint16_t exponent_field(Extended x) {
   return x.sign_exponent & extended_max_exponent;
 }
 
-}  // namespace fp
+}  // namespace emu

@@ -3,13 +3,8 @@
 #include <string_view>
 
 #include "runtime/fp/emulated_fpu.h"
-#include "runtime/fp/fp_platform.h"
-#include "runtime/platform.h"
-#include "runtime/termination.h"
-
-// The linker brackets the driver's code section with these symbols.
-extern "C" const char __start_driver_code[];
-extern "C" const char __stop_driver_code[];
+#include "runtime/fp/fp_errors.h"
+#include "runtime/port.h"
 
 namespace rt::fp {
 
@@ -29,25 +24,17 @@ SupportState state;
 std::atomic<std::uint8_t> fault_code{0};
 std::atomic<std::uintptr_t> fault_address_value{0};
 
-constexpr std::uint16_t kInvalid = 0x01, kDenormal = 0x02, kZeroDivide = 0x04, kOverflow = 0x08,
-                        kUnderflow = 0x10, kPrecision = 0x20, kStackFault = 0x40, kC1 = 0x0200;
-
 bool is_square_root(std::uint16_t opcode) { return opcode == 0x1FA; }
 
-bool in_main_module(std::uintptr_t address) {
-  return address >= reinterpret_cast<std::uintptr_t>(__start_driver_code) &&
-         address < reinterpret_cast<std::uintptr_t>(__stop_driver_code);
-}
-
-// Picks one code by priority among the flags to report.
+// Picks one code by priority among the flags to report (the status word's bits, emu::flag).
 std::uint8_t pick_code(std::uint16_t flags, bool square_root) {
   if (flags == 0) return 0;
-  if ((flags & kInvalid) && square_root) return square_root_of_negative;
-  if (flags & kInvalid) return invalid_operation;
-  if (flags & kZeroDivide) return zero_divide;
-  if (flags & kOverflow) return overflow;
-  if (flags & kUnderflow) return underflow;
-  if (flags & kPrecision) return precision;
+  if ((flags & emu::flag::invalid) && square_root) return square_root_of_negative;
+  if (flags & emu::flag::invalid) return invalid_operation;
+  if (flags & emu::flag::zero_divide) return zero_divide;
+  if (flags & emu::flag::overflow) return overflow;
+  if (flags & emu::flag::underflow) return underflow;
+  if (flags & emu::flag::precision) return precision;
   return other_condition;
 }
 
@@ -61,9 +48,8 @@ bool is_load(std::uint16_t opcode) {
   return first == 1 && (modrm & 0xF8) == 0xC0;
 }
 
-// Where a coprocessor error diverts the program: the stack below is not a chain of calls.
+// Where a coprocessor error diverts the program, as if the faulting instruction had called it.
 [[noreturn]] void divert_to_handler() {
-  run_state.in_trap = true;
   raise_exception(fault_code.load(), fault_address_value.load());
 }
 
@@ -71,7 +57,7 @@ bool is_load(std::uint16_t opcode) {
 FaultAction on_coprocessor_error(const FpuFault& fault) {
   const std::uint8_t code = code_for_fault(fault.status, fault.control, fault.opcode);
   if (code == 0) return FaultAction::resume;
-  if (platform::fpu_errors_wait_for_standalone_wait()) {
+  if (port::fpu_errors_wait_for_standalone_wait()) {
     std::uint8_t expected = 0;
     pending_code.compare_exchange_strong(expected, code);  // the first code wins
     return FaultAction::resume;
@@ -82,53 +68,60 @@ FaultAction on_coprocessor_error(const FpuFault& fault) {
 }
 
 void write_no87_echo(std::string_view value) {
-  for (char c : value) platform::stdout_write_byte(static_cast<std::uint8_t>(c));
-  platform::stdout_write_byte('\r');
-  platform::stdout_write_byte('\n');
+  for (char c : value) port::stdout_write_byte(static_cast<std::uint8_t>(c));
+  port::stdout_write_byte('\r');
+  port::stdout_write_byte('\n');
 }
 
 }  // namespace
 
 std::uint8_t code_for_fault(std::uint16_t status, std::uint16_t control, std::uint16_t opcode) {
-  std::uint16_t flags = status & 0x3F & ~(control & 0x3F);
-  flags &= ~kDenormal;  // denormal operands are handled inside: the result is normalised
-  if ((flags & kInvalid) && (status & kStackFault)) {
-    return (status & kC1) ? stack_full : stack_empty;
+  const std::uint16_t exceptions = emu::flag::exceptions;
+  std::uint16_t flags = status & exceptions & ~(control & exceptions);
+  flags &= ~emu::flag::denormal;  // denormal operands are handled inside: the result is normalised
+  if ((flags & emu::flag::invalid) && (status & emu::flag::stack_fault)) {
+    return (status & emu::flag::c1) ? stack_full : stack_empty;
   }
-  if ((flags & kInvalid) && is_load(opcode)) flags &= ~kInvalid;
+  if ((flags & emu::flag::invalid) && is_load(opcode)) flags &= ~emu::flag::invalid;
   return pick_code(flags, is_square_root(opcode));
 }
 
 std::uint8_t code_for_flags(std::uint16_t status, std::uint16_t control, bool square_root) {
-  const auto flags = static_cast<std::uint16_t>(status & 0x3F & ~(control & 0x3F) & ~kDenormal);
+  const std::uint16_t exceptions = emu::flag::exceptions;
+  const auto flags = static_cast<std::uint16_t>(status & exceptions & ~(control & exceptions) &
+                                                ~emu::flag::denormal);
   return pick_code(flags, square_root);
 }
 
 std::uint16_t error_number_for(std::uint8_t code) {
+  constexpr std::uint16_t overflow_error = error::overflow;
+  constexpr std::uint16_t illegal_call = error::illegal_function_call;
   // Indexed by code - 0x81.
-  constexpr std::uint16_t kErrors[11] = {6, 5, 11, 6, 6, 5, 5, 5, 6, 5, 5};
-  if (code < 0x81 || code > 0x8B) return 5;
-  return kErrors[code - 0x81];
+  constexpr std::uint16_t errors[11] = {
+      overflow_error, illegal_call, error::division_by_zero, overflow_error,
+      overflow_error, illegal_call, illegal_call,            illegal_call,
+      overflow_error, illegal_call, illegal_call};
+  if (code < invalid_operation || code > stack_empty) return illegal_call;
+  return errors[code - invalid_operation];
 }
 
 bool fp_init(const std::vector<std::string>& environment) {
-  platform::fp_platform_init();
-  constexpr std::string_view kName = "NO87=";
+  constexpr std::string_view no87_name = "NO87=";
   bool forced_emulation = false;
   for (const std::string& text : environment) {
     // An entry ends at its NUL; an empty entry ends the block.
     const std::string_view entry = std::string_view(text).substr(0, text.find('\0'));
     if (entry.empty()) break;
-    if (entry.substr(0, kName.size()) != kName) continue;
-    std::string_view value = entry.substr(kName.size());
+    if (entry.substr(0, no87_name.size()) != no87_name) continue;
+    std::string_view value = entry.substr(no87_name.size());
     while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
     if (!value.empty()) write_no87_echo(value);
     forced_emulation = true;
     break;
   }
-  state.coprocessor = !forced_emulation && platform::coprocessor_present();
+  state.coprocessor = !forced_emulation && port::coprocessor_present();
   if (state.coprocessor) {
-    platform::install_fpu_error_handler(on_coprocessor_error, divert_to_handler);
+    port::install_fpu_error_handler(on_coprocessor_error, divert_to_handler);
   }
   state.installed = true;
   fp_reset();
@@ -152,16 +145,15 @@ void fp_terminate() {
   if (!state.installed) return;
   if (state.coprocessor) {
     asm volatile("fninit");
-    platform::remove_fpu_error_handler();
+    port::remove_fpu_error_handler();
   }
-  platform::fp_platform_terminate();
   state = SupportState{};
 }
 
 bool coprocessor_in_use() { return state.coprocessor; }
 
 void fp_error_handler(std::uint8_t code, std::uintptr_t fault_address) {
-  run_error(error_number_for(code), fault_address);
+  report_run_time_error(error_number_for(code), fault_address);
 }
 
 void raise_exception(std::uint8_t code, std::uintptr_t fault_address) {
@@ -170,12 +162,13 @@ void raise_exception(std::uint8_t code, std::uintptr_t fault_address) {
 }
 
 void report_emulated_exception(std::uint16_t status, bool square_root) {
-  // The faulting operation is inlined into its caller, so the return address is just after it; an
-  // operation outside the main module (none of the test's) leaves the place to the stack walk.
+  // The faulting operation is inlined into its caller, so the return address is just after it; the
+  // run time's report replaces a place outside the main module (none of the test's) by the call
+  // made from it.
   const auto address = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
   std::uint8_t code = code_for_flags(status, emulator_environment.control, square_root);
   if (code == 0) code = other_condition;
-  raise_exception(code, in_main_module(address) ? address : 0);
+  raise_exception(code, address);
 }
 
 __attribute__((noinline)) void deliver_pending_code() {

@@ -30,7 +30,7 @@ enum ExceptionCode : std::uint8_t {
 using ErrorHandler = void (*)(std::uint8_t code, std::uintptr_t fault_address);
 
 // Reads NO87 from the environment block's entries (echoing its value; an empty entry ends the block),
-// else asks the platform; installs the chosen path. Returns whether the coprocessor is in use.
+// else asks the port; installs the chosen path. Returns whether the coprocessor is in use.
 bool fp_init(const std::vector<std::string>& environment);
 void fp_set_error_handler(ErrorHandler handler);
 // Empty evaluation stack, clear flags (the coprocessor re-initialised when in use), control word 0x1332.

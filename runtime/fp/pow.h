@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "runtime/termination.h"
+#include "runtime/fp/fp_errors.h"
 
 namespace rt::fp {
 
@@ -191,7 +191,8 @@ Outcome<Fpu> infinity_to_zero(const Operands<Fpu>&, ControlWords<Fpu>&) {
 }
 
 // The case table, indexed by the class number of the base times four plus that of the exponent
-// (finite, zero, not-a-number, infinite).
+// (finite, zero, not-a-number, infinite). It keeps the operation's name beside its cells, as the
+// record of a case table does, though nothing reads it.
 template <class Fpu>
 struct CaseTable {
   const char* name = nullptr;
@@ -229,13 +230,13 @@ template <class Fpu>
     case Condition::none:
       break;
     case Condition::domain:
-      if (!(saved & 0x01)) run_error(5);
+      if (!(saved & 0x01)) report_run_time_error(error::illegal_function_call, 0);
       break;
     case Condition::singularity:
-      if (!(saved & 0x08)) run_error(5);
+      if (!(saved & 0x08)) report_run_time_error(error::illegal_function_call, 0);
       break;
     case Condition::overflow:
-      if (!(saved & 0x08)) run_error(6);
+      if (!(saved & 0x08)) report_run_time_error(error::overflow, 0);
       break;
   }
   return outcome.result;
@@ -243,7 +244,8 @@ template <class Fpu>
 
 }  // namespace pow_steps
 
-// b^y. A domain, singularity or overflow condition becomes run-time error 5 or 6 unless the
+// b^y. A domain, singularity or overflow condition becomes run-time error 5 or 6 (illegal function
+// call, overflow) unless the
 // caller's control word masks it; the control word is the caller's again on return. Inlined, so
 // that on the coprocessor both operands stay in its registers.
 template <class Fpu>
@@ -254,8 +256,10 @@ template <class Fpu>
   const std::uint16_t y_status = Fpu::examine(y);
   const std::uint16_t b_status = Fpu::examine(b);
   // Both normal and the base positive: FXAM's C3 C2 C1 C0 = 0 1 0 0.
-  constexpr std::uint16_t kClassAndSign = 0x4700, kPositiveNormal = 0x0400, kNormal = 0x0400;
-  if ((b_status & kClassAndSign) == kPositiveNormal && (y_status & 0x4500) == kNormal) [[likely]] {
+  constexpr std::uint16_t class_and_sign = 0x4700, class_bits = 0x4500, positive_normal = 0x0400,
+                          normal = 0x0400;
+  if ((b_status & class_and_sign) == positive_normal && (y_status & class_bits) == normal)
+      [[likely]] {
     return finish(main_path<Fpu>(b, y, false, words), words);
   }
   return finish(other_cases<Fpu>(b, y, b_status, y_status, words), words);

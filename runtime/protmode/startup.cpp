@@ -5,22 +5,22 @@
 #include "platform/os2/machine.h"
 #include "platform/os2/viocalls.h"
 #include "runtime/console.h"
-#include "runtime/console_operations.h"
 #include "runtime/fp/fp_support.h"
 #include "runtime/keyboard.h"
-#include "runtime/module.h"
-#include "runtime/platform.h"
+#include "runtime/message_table.h"
+#include "runtime/port.h"
+#include "runtime/protmode/keyboard_steps.h"
+#include "runtime/startup.h"
 #include "runtime/termination.h"
-#include "runtime/termination_steps.h"
 
-namespace rt {
+namespace rt::port {
 namespace {
 
-// The data segment holds the data, then the stack up to kStackEnd.
-constexpr std::size_t kDataSegmentBytes = 0x10000;
-constexpr std::size_t kStackBytes = 0x0800;
-constexpr std::size_t kStackEnd = 0x1C00;
-constexpr std::size_t kStartupStackUse = 0x0040;
+// The data segment holds the data, then the stack up to stack_end.
+constexpr std::size_t data_segment_bytes = 0x10000;
+constexpr std::size_t stack_bytes = 0x0800;
+constexpr std::size_t stack_end = 0x1C00;
+constexpr std::size_t startup_stack_use = 0x0040;
 
 struct HandlerRecord {
   bool divide_vector = false;    // vector 0 set (the early handler or the run time's)
@@ -28,6 +28,10 @@ struct HandlerRecord {
   bool hard_errors_off = false;  // DosError(0) made
 };
 HandlerRecord handlers;
+
+// The code alias of the stack segment, taken just before fp_init and given back just after
+// fp_terminate, for repeating a faulting instruction (which the run time never does).
+std::uint16_t code_alias = 0;
 
 // Where the trap was, recorded by the exception handler for the routine it diverts to.
 std::uintptr_t trap_address = 0;
@@ -37,26 +41,24 @@ os2::ExceptionAction record_fault(const os2::ExceptionContext& context) {
   return os2::ExceptionAction::divert;
 }
 
-[[noreturn]] void early_divide_error() { core_error(3); }
-[[noreturn]] void divide_error() { run_error_from_trap(11, trap_address); }
+[[noreturn]] void early_divide_error() { core_error(core_failure::integer_divide_by_zero); }
+[[noreturn]] void divide_error() { run_error(error::division_by_zero, trap_address); }
 [[noreturn]] void overflow_trap() {
-  run_error_from_trap(run_state.main_frame_current ? 6 : 5, trap_address);
+  run_error(run_state.main_frame_current ? error::overflow : error::illegal_function_call,
+            trap_address);
 }
 
 }  // namespace
 
 void program_start(const ModuleDescriptor& main_module) {
   os2::power_on();
-  run_state = RunState{};
-  run_state.main_module = &main_module;
-  console = ConsoleState{};
-  keyboard_flags = KeyboardFlags{};
+  reset_run_time_state(main_module);
   handlers = HandlerRecord{};
 
   // The data segment grows to 64 KB; without it nothing of the run time can be set up.
   if (os2::system().data_segment_size != 0 && os2::DosReallocSeg(0, 0) != os2::NO_ERROR) {
-    write_core_failure(9);
-    os2::DosExit(1, 255);
+    write_core_failure(core_failure::no_space_for_environment);
+    os2::DosExit(os2::EXIT_ALL_THREADS, 255);
   }
 
   main_module.zero_variables();
@@ -70,6 +72,9 @@ void program_start(const ModuleDescriptor& main_module) {
 
   os2::DosSetVec(os2::VECTOR_DIVIDE_ERROR, record_fault, early_divide_error);
   handlers.divide_vector = true;
+  // The alias's result is not looked at: without it nothing is repeated, and the run goes on.
+  code_alias = 0;
+  os2::DosCreateCSAlias(os2::system().stack_selector, &code_alias);
   fp::fp_init(os2::environment());
   fp::fp_set_error_handler(fp::fp_error_handler);
 
@@ -90,7 +95,7 @@ void program_start(const ModuleDescriptor& main_module) {
     keyboard_setup_type();
     console_init();
   }
-  if (kDataSegmentBytes <= kStackEnd) run_error(0x9802);
+  if (data_segment_bytes <= stack_end) run_error(error::out_of_memory_at_start);
   detect_redirection();
   keyboard_setup();
 
@@ -100,10 +105,8 @@ void program_start(const ModuleDescriptor& main_module) {
 
   check_module_flags(ored_flags);
   keyboard_setup_break();
-  enter_main_module(main_module, kStackBytes - kStartupStackUse);
+  enter_main_module(main_module, stack_bytes - startup_stack_use);
 }
-
-namespace platform {
 
 void before_fatal_report() {
   if (!keyboard_flags.detached) return;
@@ -133,7 +136,10 @@ void restore_handlers() {
   handlers = HandlerRecord{};
 }
 
-void restore_entry_vectors() {}
+void exit_process(int status) {
+  if (code_alias != 0) os2::DosFreeSeg(code_alias);
+  code_alias = 0;
+  os2::DosExit(os2::EXIT_ALL_THREADS, static_cast<std::uint16_t>(status));
+}
 
-}  // namespace platform
-}  // namespace rt
+}  // namespace rt::port

@@ -5,25 +5,27 @@
 #include "platform/dos/machine.h"
 #include "platform/dos/video.h"
 #include "runtime/console.h"
-#include "runtime/console_operations.h"
 #include "runtime/fp/fp_support.h"
 #include "runtime/keyboard.h"
-#include "runtime/module.h"
-#include "runtime/platform.h"
+#include "runtime/message_table.h"
+#include "runtime/port.h"
+#include "runtime/startup.h"
 #include "runtime/termination.h"
-#include "runtime/termination_steps.h"
 
-namespace rt {
+namespace rt::port {
 namespace {
 
 // The program's layout: the data group begins this many paragraphs after the PSP (PSP and code
-// before it); within the group, initialised data and BSS, then the stack up to kStackEnd.
-constexpr std::uint16_t kDataGroupStart = 0x0240;
-constexpr std::uint16_t kDataGroupMaximum = 0x1000;  // 64 KB
-constexpr std::size_t kStackBytes = 0x0800;
-constexpr std::size_t kStackEnd = 0x1C00;
+// before it); within the group, initialised data and BSS, then the stack up to stack_end.
+constexpr std::uint16_t data_group_start = 0x0240;
+constexpr std::uint16_t data_group_maximum = 0x1000;  // 64 KB
+constexpr std::size_t stack_bytes = 0x0800;
+constexpr std::size_t stack_end = 0x1C00;
 // What the start-up itself has taken of the stack when the main module is entered.
-constexpr std::size_t kStartupStackUse = 0x0040;
+constexpr std::size_t startup_stack_use = 0x0040;
+// DOS versions as run_state keeps them: major in the high byte.
+constexpr std::uint16_t dos_2_10 = 0x020A;
+constexpr std::uint16_t dos_3_00 = 0x0300;
 
 struct VectorRecord {
   bool entry_saved = false;
@@ -39,44 +41,49 @@ struct VectorRecord {
 };
 VectorRecord vectors;
 
-[[noreturn]] void early_divide_error(std::uintptr_t /*address*/) { core_error(3); }
+[[noreturn]] void early_divide_error(std::uintptr_t /*address*/) {
+  core_error(core_failure::integer_divide_by_zero);
+}
 
-[[noreturn]] void divide_error(std::uintptr_t address) { run_error_from_trap(11, address); }
+[[noreturn]] void divide_error(std::uintptr_t address) {
+  run_error(error::division_by_zero, address);
+}
 
 [[noreturn]] void overflow_trap(std::uintptr_t address) {
-  run_error_from_trap(run_state.main_frame_current ? 6 : 5, address);
+  run_error(run_state.main_frame_current ? error::overflow : error::illegal_function_call, address);
 }
 
 bool resetting_disk = false;
 
 // A device failure during a DOS call becomes a run-time error; the decision never goes back to DOS.
-dos::CriticalAction critical_error(const dos::CriticalError& error) {
+dos::CriticalAction critical_error(const dos::CriticalError& failure) {
+  namespace critical = dos::critical;
   if (resetting_disk) return dos::CriticalAction::ignore;
-  switch (error.error) {
-    case 0:  // write-protected disk: the disk is reset first
+  switch (failure.error) {
+    case critical::write_protected:  // the disk is reset first
       resetting_disk = true;
       dos::disk_reset();
       resetting_disk = false;
-      run_error(70);
-    case 1:
-      run_error(68);
-    case 2:
-      run_error(error.disk ? 71 : 24);
-    case 7:
-      if (error.disk) run_error(72);
+      run_error(error::permission_denied);
+    case critical::unknown_unit:
+      run_error(error::device_unavailable);
+    case critical::not_ready:
+      run_error(failure.disk ? error::disk_not_ready : error::device_timeout);
+    case critical::unknown_media:
+      if (failure.disk) run_error(error::disk_media_error);
       break;
-    case 9:
-      run_error(27);
-    case 10:
-      run_error(25);
-    case 0x11:  // sharing violation
-    case 0x12:  // lock violation
-      if (run_state.system_version >= 0x0300) run_error(70);
+    case critical::out_of_paper:
+      run_error(error::out_of_paper);
+    case critical::write_fault:
+      run_error(error::device_fault);
+    case critical::sharing_violation:
+    case critical::lock_violation:
+      if (run_state.system_version >= dos_3_00) run_error(error::permission_denied);
       break;
     default:
       break;
   }
-  run_error(57);
+  run_error(error::device_io_error);
 }
 
 void install_early_divide_handler() {
@@ -113,9 +120,9 @@ void identify_machine() {
 // group's size in bytes.
 std::size_t size_data_group() {
   const std::uint16_t block = dos::machine().program_block_paragraphs;
-  const std::uint16_t room = block > kDataGroupStart ? block - kDataGroupStart : 0;
-  const std::uint16_t group = room < kDataGroupMaximum ? room : kDataGroupMaximum;
-  dos::resize_memory_block(static_cast<std::uint16_t>(kDataGroupStart + group));
+  const std::uint16_t room = block > data_group_start ? block - data_group_start : 0;
+  const std::uint16_t group = room < data_group_maximum ? room : data_group_maximum;
+  dos::resize_memory_block(static_cast<std::uint16_t>(data_group_start + group));
   return std::size_t{group} * 16;
 }
 
@@ -123,10 +130,7 @@ std::size_t size_data_group() {
 
 void program_start(const ModuleDescriptor& main_module) {
   dos::power_on();
-  run_state = RunState{};
-  run_state.main_module = &main_module;
-  console = ConsoleState{};
-  keyboard_flags = KeyboardFlags{};
+  reset_run_time_state(main_module);
   vectors = VectorRecord{};
   resetting_disk = false;
 
@@ -144,12 +148,12 @@ void program_start(const ModuleDescriptor& main_module) {
   fp::fp_set_error_handler(fp::fp_error_handler);
 
   // First group of initialisers.
-  if (run_state.system_version < 0x020A) run_error(0x9800);
+  if (run_state.system_version < dos_2_10) run_error(error::requires_dos_2_10);
   const std::uint16_t ored_flags = main_module.flags;
   replace_handlers();
   identify_machine();
   console_init();
-  if (data_group_bytes <= kStackEnd) run_error(0x9802);
+  if (data_group_bytes <= stack_end) run_error(error::out_of_memory_at_start);
   detect_redirection();
   keyboard_setup();
 
@@ -158,10 +162,8 @@ void program_start(const ModuleDescriptor& main_module) {
   fp::fp_reset();
 
   check_module_flags(ored_flags);
-  enter_main_module(main_module, kStackBytes - kStartupStackUse);
+  enter_main_module(main_module, stack_bytes - startup_stack_use);
 }
-
-namespace platform {
 
 void before_fatal_report() {}
 
@@ -199,11 +201,13 @@ void restore_handlers() {
   }
 }
 
-void restore_entry_vectors() {
-  if (!vectors.entry_saved) return;
-  dos::set_divide_error_vector(vectors.divide_at_entry);
-  vectors.entry_saved = false;
+// Last, the divide-error vector as it was at entry.
+void exit_process(int status) {
+  if (vectors.entry_saved) {
+    dos::set_divide_error_vector(vectors.divide_at_entry);
+    vectors.entry_saved = false;
+  }
+  dos::terminate(static_cast<std::uint8_t>(status));
 }
 
-}  // namespace platform
-}  // namespace rt
+}  // namespace rt::port

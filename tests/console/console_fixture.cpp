@@ -3,7 +3,8 @@
 #include <string>
 
 #include "runtime/console_operations.h"
-#include "runtime/module.h"
+#include "runtime/main_module.h"
+#include "runtime/port.h"
 
 namespace console_test {
 namespace {
@@ -34,7 +35,7 @@ fake::Result run_console(const fake::Config& config, const std::function<void()>
   current_seen = seen;
   fake::reset(config);
   draw_shell_rows();
-  return fake::run([] { rt::program_start(module); });
+  return fake::run([] { rt::port::program_start(module); });
 }
 
 fake::Config small_screen(int row, int column) {

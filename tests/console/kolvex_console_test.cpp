@@ -21,10 +21,10 @@ class KolvexConsole : public ::testing::Test {
 };
 
 std::uint16_t cursor_word() {
-  return dos::read_bios_word(dos::kCursorPositions);
+  return dos::read_bios_word(dos::bios_offset::cursor_positions);
 }
 std::uint16_t shape_word() {
-  return dos::read_bios_word(dos::kCursorShape);
+  return dos::read_bios_word(dos::bios_offset::cursor_shape);
 }
 
 TEST_F(KolvexConsole, CellsGoToVideoMemoryAndTheCursorWordFollows) {

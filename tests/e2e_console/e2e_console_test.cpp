@@ -8,40 +8,31 @@
 #include <sstream>
 #include <string>
 
+#include "tests/e2e_support/programs.h"
 #include "tests/e2e_support/pty_terminal.h"
+#include "tests/expected_texts.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using e2e::Program;
 using e2e::PtyTerminal;
 using e2e::ScrollRegion;
+using expected_texts::closing_text;
+using expected_texts::decision_prompt;
+using expected_texts::report_label;
 
-constexpr auto kWait = 5s;
-const std::string kPrompt = "Press <Esc> to quit-any other key to restart (Counts,time reset to 0)";
+constexpr auto wait_limit = 5s;
 
-struct Program {
-  const char* name;
-  const char* path;
-  std::string banner;
-  std::string running_line;
-};
-
-const Program kPrograms[] = {
-    {"kolvex", KOLVEX_PATH, "Kolvex (real mode)     Press any key to start...",
-     "Running                Press any key to stop and read results..."},
-    {"zandry", ZANDRY_PATH, "Zandry (protected mode)   Press any key to start...",
-     "Running                   Press any key to stop and read results..."},
-};
-
-class ConsoleEndToEnd : public ::testing::TestWithParam<Program> {
+class E2eConsole : public ::testing::TestWithParam<Program> {
  protected:
   // One run: a key starts it, another stops it a little later, Esc quits at the prompt.
   static void run_once_and_quit(PtyTerminal& t) {
     t.send("a");
-    ASSERT_TRUE(t.wait_for_text("Running", kWait)) << t.screen_text();
+    ASSERT_TRUE(t.wait_for_text(GetParam().running_line, wait_limit)) << t.screen_text();
     t.pump_for(150ms);  // the clock must move on, or the rate divides by zero
     t.send("b");
-    ASSERT_TRUE(t.wait_for_text("Press <Esc>", kWait)) << t.screen_text();
+    ASSERT_TRUE(t.wait_for_text(decision_prompt, wait_limit)) << t.screen_text();
     t.pump_for(100ms);
     t.send("\x1b");
   }
@@ -65,26 +56,26 @@ std::string read_file(const std::string& path) {
   return text.str();
 }
 
-TEST_P(ConsoleEndToEnd, InlineMidScreen) {
+TEST_P(E2eConsole, InlineMidScreen) {
   const Program& p = GetParam();
   PtyTerminal t({});
   t.prefill("line1\r\nline2\r\n$ ");
   const termios before = t.slave_termios();
   t.spawn({p.path});
-  ASSERT_TRUE(t.wait_for_text("Press any key to start", kWait)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
   EXPECT_EQ(t.row_text(3), "$ " + p.banner);
   EXPECT_FALSE(t.cursor_visible());
   EXPECT_EQ(t.scroll_region(), (ScrollRegion{1, 24}));
   run_once_and_quit(t);
-  ASSERT_EQ(t.wait_exit(kWait), 0) << t.screen_text();
+  ASSERT_EQ(t.wait_exit(wait_limit), 0) << t.screen_text();
 
   EXPECT_EQ(t.row_text(1), "line1");
   EXPECT_EQ(t.row_text(2), "line2");
   EXPECT_EQ(t.row_text(4), p.running_line);
   EXPECT_EQ(t.row_text(5), "");
-  EXPECT_EQ(t.row_text(6).rfind("Counts,Seconds,Counts/Sec: ", 0), 0u) << t.screen_text();
-  EXPECT_EQ(t.row_text(8), kPrompt);
-  EXPECT_EQ(t.row_text(10), "Program terminated");
+  EXPECT_EQ(t.row_text(6).rfind(report_label, 0), 0u) << t.screen_text();
+  EXPECT_EQ(t.row_text(8), decision_prompt);
+  EXPECT_EQ(t.row_text(10), closing_text);
   EXPECT_EQ(t.cursor(), (std::pair{11, 1}));
   EXPECT_TRUE(t.cursor_visible());
   EXPECT_EQ(t.scroll_region(), (ScrollRegion{1, 25}));
@@ -95,7 +86,7 @@ TEST_P(ConsoleEndToEnd, InlineMidScreen) {
 
 // Started from the last row: the window scrolls once, the banner is written on row 24 under the
 // command (its line end then scrolls it up one more), and row 25 stays empty to the end.
-TEST_P(ConsoleEndToEnd, StartOnTheLastRow) {
+TEST_P(E2eConsole, StartOnTheLastRow) {
   const Program& p = GetParam();
   PtyTerminal t({});
   const std::string history = shell_history(24);
@@ -103,14 +94,15 @@ TEST_P(ConsoleEndToEnd, StartOnTheLastRow) {
   ASSERT_EQ(t.cursor(), (std::pair{25, 1}));
   t.spawn({p.path});
   // The banner is shown before its line end scrolls it: wait for both.
-  ASSERT_TRUE(t.pump_until([&] { return t.row_text(23) == p.banner; }, kWait)) << t.screen_text();
+  ASSERT_TRUE(t.pump_until([&] { return t.row_text(23) == p.banner; }, wait_limit))
+      << t.screen_text();
   EXPECT_EQ(t.row_text(22), "$ run");
   EXPECT_EQ(t.row_text(23), p.banner);
   EXPECT_EQ(t.row_text(24), "");
   EXPECT_EQ(t.row_text(25), "");
   run_once_and_quit(t);
-  ASSERT_EQ(t.wait_exit(kWait), 0) << t.screen_text();
-  EXPECT_EQ(t.row_text(23), "Program terminated");
+  ASSERT_EQ(t.wait_exit(wait_limit), 0) << t.screen_text();
+  EXPECT_EQ(t.row_text(23), closing_text);
   EXPECT_EQ(t.row_text(24), "");
   EXPECT_EQ(t.row_text(25), "");
   EXPECT_EQ(t.row_text(16), p.banner) << t.screen_text();
@@ -120,38 +112,39 @@ TEST_P(ConsoleEndToEnd, StartOnTheLastRow) {
 }
 
 // Printing on the window's bottom row scrolls rows 1 to 24 only: the last row keeps its text.
-TEST_P(ConsoleEndToEnd, ScrollingKeepsTheLastRow) {
+TEST_P(E2eConsole, ScrollKeepsLastRow) {
   const Program& p = GetParam();
   PtyTerminal t({});
   const std::string history = shell_history(24);
   t.prefill(history + "status line\x1b[24;1H");
   t.spawn({p.path});
-  ASSERT_TRUE(t.pump_until([&] { return t.row_text(23) == p.banner; }, kWait)) << t.screen_text();
+  ASSERT_TRUE(t.pump_until([&] { return t.row_text(23) == p.banner; }, wait_limit))
+      << t.screen_text();
   EXPECT_EQ(t.row_text(22), "l23");
   run_once_and_quit(t);
-  ASSERT_EQ(t.wait_exit(kWait), 0) << t.screen_text();
+  ASSERT_EQ(t.wait_exit(wait_limit), 0) << t.screen_text();
   EXPECT_EQ(t.row_text(25), "status line");
-  EXPECT_EQ(t.row_text(23), "Program terminated");
+  EXPECT_EQ(t.row_text(23), closing_text);
   EXPECT_EQ(t.cursor(), (std::pair{24, 1}));
 }
 
 // An unsized terminal counts as 80 x 25.
-TEST_P(ConsoleEndToEnd, UnsizedTerminalIs80By25) {
+TEST_P(E2eConsole, UnsizedIs80By25) {
   const Program& p = GetParam();
   PtyTerminal::Options options;
   options.no_size = true;
   PtyTerminal t(options);
   t.prefill("$ ");
   t.spawn({p.path});
-  ASSERT_TRUE(t.wait_for_text("Press any key to start", kWait)) << t.screen_text();
+  ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
   EXPECT_EQ(t.scroll_region(), (ScrollRegion{1, 24}));
   run_once_and_quit(t);
-  ASSERT_EQ(t.wait_exit(kWait), 0) << t.screen_text();
-  EXPECT_EQ(t.row_text(8), "Program terminated");
+  ASSERT_EQ(t.wait_exit(wait_limit), 0) << t.screen_text();
+  EXPECT_EQ(t.row_text(8), closing_text);
 }
 
 // Output redirected to a file: every line ends in CR LF, and the screen is not touched.
-TEST_P(ConsoleEndToEnd, RedirectedOutputGoesToTheFile) {
+TEST_P(E2eConsole, RedirectedOutput) {
   const Program& p = GetParam();
   const std::string path =
       testing::TempDir() + "e2e_console_" + p.name + "_" + std::to_string(getpid()) + ".txt";
@@ -166,13 +159,13 @@ TEST_P(ConsoleEndToEnd, RedirectedOutputGoesToTheFile) {
   t.send("b");
   t.pump_for(200ms);
   t.send("\x1b");
-  ASSERT_EQ(t.wait_exit(kWait), 0);
+  ASSERT_EQ(t.wait_exit(wait_limit), 0);
   const std::string text = read_file(path);
   ::unlink(path.c_str());
-  EXPECT_EQ(
-      text.rfind(p.banner + "\r\n" + p.running_line + "\r\n\r\nCounts,Seconds,Counts/Sec: ", 0), 0u)
+  EXPECT_EQ(text.rfind(p.banner + "\r\n" + p.running_line + "\r\n\r\n" + report_label, 0), 0u)
       << text;
-  EXPECT_NE(text.find("\r\n\r\n" + kPrompt + "\r\n\r\nProgram terminated\r\n"), std::string::npos)
+  EXPECT_NE(text.find("\r\n\r\n" + decision_prompt + "\r\n\r\n" + closing_text + "\r\n"),
+            std::string::npos)
       << text;
   EXPECT_EQ(t.row_text(1), "$");
   EXPECT_EQ(t.cursor(), (std::pair{1, 3}));
@@ -180,7 +173,6 @@ TEST_P(ConsoleEndToEnd, RedirectedOutputGoesToTheFile) {
   EXPECT_EQ(t.raw_output().find("\x1b[1;24r"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Console, ConsoleEndToEnd, ::testing::ValuesIn(kPrograms),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(, E2eConsole, ::testing::ValuesIn(e2e::programs), e2e::ProgramName());
 
 }  // namespace

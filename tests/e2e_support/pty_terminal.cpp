@@ -38,7 +38,7 @@ struct TermiosField {
   tcflag_t termios::*field;
 };
 
-constexpr TermiosField kTermiosFields[] = {{"c_iflag", &termios::c_iflag},
+constexpr TermiosField termios_fields[] = {{"c_iflag", &termios::c_iflag},
                                            {"c_oflag", &termios::c_oflag},
                                            {"c_cflag", &termios::c_cflag},
                                            {"c_lflag", &termios::c_lflag}};
@@ -54,15 +54,15 @@ std::string hex(unsigned long value) {
 // async-signal-safe calls and to what spawn prepared beforehand.
 
 // What the session leader tells the harness, one record per write (a pipe keeps those whole).
-enum class ReportKind : std::int32_t { kStarted = 1, kExecFailed = 2, kEnded = 3 };
+enum class ReportKind : std::int32_t { started = 1, exec_failed = 2, ended = 3 };
 struct Report {
-  ReportKind kind = ReportKind::kStarted;
+  ReportKind kind = ReportKind::started;
   std::int32_t value = 0;  // the program's pid, errno, or the raw wait status
 };
 
 // Where the session leader keeps its descriptors; everything else of the harness is closed.
-constexpr int kSlaveFd = 3;
-constexpr int kReportFd = 4;
+constexpr int leader_slave_fd = 3;
+constexpr int leader_report_fd = 4;
 
 struct LeaderPlan {
   const char* path = nullptr;
@@ -77,7 +77,7 @@ struct LeaderPlan {
 
 void write_report(ReportKind kind, int value) {
   const Report report{kind, value};
-  while (write(kReportFd, &report, sizeof report) < 0 && errno == EINTR) {
+  while (write(leader_report_fd, &report, sizeof report) < 0 && errno == EINTR) {
   }
 }
 
@@ -97,7 +97,7 @@ void close_from(int lowest) {
     sigemptyset(&ttou);
     sigaddset(&ttou, SIGTTOU);
     sigprocmask(SIG_BLOCK, &ttou, nullptr);
-    tcsetpgrp(kSlaveFd, getpid());
+    tcsetpgrp(leader_slave_fd, getpid());
   }
   // Start as from a shell: default dispositions (the harness ignores SIGPIPE), nothing blocked.
   struct sigaction default_action {};
@@ -129,18 +129,18 @@ void close_from(int lowest) {
   for (int& fd : keep) fd = fcntl(fd, F_DUPFD, 5);  // above the targets, so no dup2 clobbers one
   for (int target = 0; target < 5; ++target) dup2(keep[target], target);
   close_from(5);
-  fcntl(kSlaveFd, F_SETFD, FD_CLOEXEC);
-  fcntl(kReportFd, F_SETFD, FD_CLOEXEC);
+  fcntl(leader_slave_fd, F_SETFD, FD_CLOEXEC);
+  fcntl(leader_report_fd, F_SETFD, FD_CLOEXEC);
 
   int exec_pipe[2] = {-1, -1};
-  if ((plan.controlling_tty && ioctl(kSlaveFd, TIOCSCTTY, 0) < 0) ||
+  if ((plan.controlling_tty && ioctl(leader_slave_fd, TIOCSCTTY, 0) < 0) ||
       pipe2(exec_pipe, O_CLOEXEC) < 0) {
-    write_report(ReportKind::kExecFailed, errno);
+    write_report(ReportKind::exec_failed, errno);
     _exit(1);
   }
   const pid_t pid = fork();
   if (pid < 0) {
-    write_report(ReportKind::kExecFailed, errno);
+    write_report(ReportKind::exec_failed, errno);
     _exit(1);
   }
   if (pid == 0) {
@@ -151,16 +151,16 @@ void close_from(int lowest) {
   setpgid(pid, pid);  // the child does it too; whichever runs first
   // Keep the slave open only while the program runs: the harness then reads EIO once nothing the
   // program left behind holds it, and not before the program has ended.
-  for (int fd = 0; fd < kSlaveFd; ++fd) close(fd);
+  for (int fd = 0; fd < leader_slave_fd; ++fd) close(fd);
 
   int error = 0;
   ssize_t got = 0;
   while ((got = read(exec_pipe[0], &error, sizeof error)) < 0 && errno == EINTR) {
   }
   if (got == sizeof error) {
-    write_report(ReportKind::kExecFailed, error);
+    write_report(ReportKind::exec_failed, error);
   } else {
-    write_report(ReportKind::kStarted, pid);
+    write_report(ReportKind::started, pid);
   }
   for (;;) {
     int status = 0;
@@ -170,8 +170,8 @@ void close_from(int lowest) {
       break;  // ECHILD: nothing left
     }
     if (done == pid) {
-      close(kSlaveFd);
-      if (got != sizeof error) write_report(ReportKind::kEnded, status);
+      close(leader_slave_fd);
+      if (got != sizeof error) write_report(ReportKind::ended, status);
     }
   }
   _exit(0);
@@ -268,8 +268,8 @@ void append_utf8(std::string& out, std::uint32_t c) {
 
 Color to_color(const VTermColor& color, bool is_default) {
   if (is_default) return Color{};
-  if (VTERM_COLOR_IS_INDEXED(&color)) return Color{Color::Kind::kIndexed, color.indexed.idx};
-  return Color{Color::Kind::kRgb, -1, color.rgb.red, color.rgb.green, color.rgb.blue};
+  if (VTERM_COLOR_IS_INDEXED(&color)) return Color{Color::Kind::indexed, color.indexed.idx};
+  return Color{Color::Kind::rgb, -1, color.rgb.red, color.rgb.green, color.rgb.blue};
 }
 
 }  // namespace
@@ -285,7 +285,7 @@ std::string termios_diff(const termios& a, const termios& b) {
     if (!diff.empty()) diff += ", ";
     diff += name + " " + hex(x) + " != " + hex(y);
   };
-  for (const TermiosField& f : kTermiosFields) note(f.name, a.*f.field, b.*f.field);
+  for (const TermiosField& f : termios_fields) note(f.name, a.*f.field, b.*f.field);
   for (int i = 0; i < NCCS; ++i) note("c_cc[" + std::to_string(i) + "]", a.c_cc[i], b.c_cc[i]);
   note("ispeed", cfgetispeed(&a), cfgetispeed(&b));
   note("ospeed", cfgetospeed(&a), cfgetospeed(&b));
@@ -305,21 +305,21 @@ void ScrollRegionTracker::resize(int rows) {
 }
 
 void ScrollRegionTracker::step(unsigned char c) {
-  constexpr unsigned char kEsc = 0x1B;
+  constexpr unsigned char esc = 0x1B;
   if (c == 0x18 || c == 0x1A) {  // CAN and SUB abort a sequence
-    state_ = State::kGround;
+    state_ = State::ground;
     return;
   }
-  if (c == kEsc) {  // starts a sequence, aborting one in progress (a string's ST among them)
+  if (c == esc) {  // starts a sequence, aborting one in progress (a string's ST among them)
     intermediates_.clear();
-    state_ = State::kEscape;
+    state_ = State::escape;
     return;
   }
   if (c < 0x20) return;  // other controls are executed in the middle of a sequence
   switch (state_) {
-    case State::kGround:
+    case State::ground:
       return;
-    case State::kEscape:
+    case State::escape:
       if (c < 0x30) {
         intermediates_ += static_cast<char>(c);
         return;
@@ -327,13 +327,13 @@ void ScrollRegionTracker::step(unsigned char c) {
       if (c == '[' && intermediates_.empty()) {
         params_.clear();
         malformed_ = false;
-        state_ = State::kCsi;
+        state_ = State::csi;
         return;
       }
       if (c == 'c' && intermediates_.empty()) reset();  // RIS
-      state_ = State::kGround;
+      state_ = State::ground;
       return;
-    case State::kCsi:
+    case State::csi:
       if (c < 0x30) {
         intermediates_ += static_cast<char>(c);
       } else if (c < 0x40) {
@@ -341,7 +341,7 @@ void ScrollRegionTracker::step(unsigned char c) {
         params_ += static_cast<char>(c);
       } else if (c < 0x7F) {
         finish_csi(c);
-        state_ = State::kGround;
+        state_ = State::ground;
       }
       return;
   }
@@ -391,7 +391,7 @@ struct PtyTerminal::Callbacks {
     return 1;
   }
 
-  static constexpr VTermScreenCallbacks kScreen = {
+  static constexpr VTermScreenCallbacks screen = {
       .damage = nullptr,
       .moverect = nullptr,
       .movecursor = nullptr,
@@ -438,7 +438,7 @@ PtyTerminal::PtyTerminal(Options options)
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(vt_, &Callbacks::output, this);
   screen_ = vterm_obtain_screen(vt_);
-  vterm_screen_set_callbacks(screen_, &Callbacks::kScreen, this);
+  vterm_screen_set_callbacks(screen_, &Callbacks::screen, this);
   vterm_screen_reset(screen_, 1);
 }
 
@@ -540,12 +540,12 @@ void PtyTerminal::spawn(std::vector<std::string> argv, SpawnOptions options) {
   close(slave_fd_);
   slave_fd_ = -1;
 
-  constexpr milliseconds kStartLimit{10000};
+  constexpr milliseconds start_limit{10000};
   pump_until([this] { return program_pid_ > 0 || exec_errno_ != 0 || report_fd_ < 0; },
-             kStartLimit);
+             start_limit);
   if (program_pid_ > 0) return;
   // The leader exits by itself after a failure; wait for that so that nothing is left behind.
-  pump_until([this] { return report_fd_ < 0; }, kStartLimit);
+  pump_until([this] { return report_fd_ < 0; }, start_limit);
   errno = exec_errno_;
   if (errno == 0) throw std::runtime_error("cannot run " + path + ": no report from the session");
   fail("cannot run " + path);
@@ -560,12 +560,12 @@ void PtyTerminal::send(std::string_view bytes) {
 bool PtyTerminal::pump_until(const std::function<bool()>& cond, milliseconds timeout) {
   // Short slices, so that a condition on something other than the pty (a process stopping, say)
   // is seen soon after it holds.
-  constexpr milliseconds kSlice{10};
+  constexpr milliseconds slice{10};
   const auto deadline = Clock::now() + timeout;
   while (!cond()) {
     const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return cond();
-    pump_once(std::min(left, kSlice));
+    pump_once(std::min(left, slice));
   }
   return true;
 }
@@ -578,7 +578,7 @@ bool PtyTerminal::wait_for_text(std::string_view text, milliseconds timeout) {
   return pump_until(
       [&] {
         for (int row = 1; row <= rows_; ++row) {
-          if (row_text(row, Trim::kNone).find(text) != std::string::npos) return true;
+          if (row_text(row, Trim::none).find(text) != std::string::npos) return true;
         }
         return false;
       },
@@ -669,13 +669,13 @@ void PtyTerminal::read_reports() {
     std::memcpy(&report, report_buffer_.data(), sizeof report);
     report_buffer_.erase(0, sizeof report);
     switch (report.kind) {
-      case ReportKind::kStarted:
+      case ReportKind::started:
         program_pid_ = report.value;
         break;
-      case ReportKind::kExecFailed:
+      case ReportKind::exec_failed:
         exec_errno_ = report.value;
         break;
-      case ReportKind::kEnded:
+      case ReportKind::ended:
         exit_status_ = decode_wait_status(report.value);
         break;
     }
@@ -689,11 +689,11 @@ std::optional<int> PtyTerminal::wait_exit(milliseconds timeout) {
   }
   // Read what the program wrote before it ended. EIO marks the end of it, unless something the
   // program left running still holds the slave: then stop once the output has been quiet a while.
-  constexpr milliseconds kQuiet{100};
+  constexpr milliseconds quiet{100};
   while (!master_done_ && Clock::now() < deadline) {
     const std::size_t before = raw_output_.size();
     const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
-    if (!pump_until([this] { return master_done_; }, std::min(kQuiet, left)) &&
+    if (!pump_until([this] { return master_done_; }, std::min(quiet, left)) &&
         raw_output_.size() == before) {
       break;
     }
@@ -763,7 +763,7 @@ std::string PtyTerminal::row_text(int row, Trim trim) const {
     text += c.text.empty() ? std::string(" ") : c.text;
     col += std::max(c.width, 1);
   }
-  if (trim == Trim::kTrailing) text.erase(text.find_last_not_of(' ') + 1);
+  if (trim == Trim::trailing) text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }
 

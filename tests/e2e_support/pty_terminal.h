@@ -34,8 +34,8 @@ std::string termios_diff(const termios& a, const termios& b);
 
 // A colour of a cell as the program set it: the terminal's default, a palette index, or RGB.
 struct Color {
-  enum class Kind { kDefault, kIndexed, kRgb };
-  Kind kind = Kind::kDefault;
+  enum class Kind { default_colour, indexed, rgb };
+  Kind kind = Kind::default_colour;
   int index = -1;
   std::uint8_t red = 0;
   std::uint8_t green = 0;
@@ -65,7 +65,7 @@ struct ScrollRegion {
 };
 
 // How row_text treats the blanks at the end of a row.
-enum class Trim { kTrailing, kNone };
+enum class Trim { trailing, none };
 
 // Follows the scrolling margins through a terminal output stream, as terminals apply them:
 // CSI t;b r sets them (an empty or zero t means 1, an empty or zero b or one beyond the screen
@@ -80,14 +80,14 @@ class ScrollRegionTracker {
   ScrollRegion region() const { return region_; }
 
  private:
-  enum class State { kGround, kEscape, kCsi };
+  enum class State { ground, escape, csi };
   void step(unsigned char c);
   void finish_csi(unsigned char final_byte);
   void reset() { region_ = ScrollRegion{1, rows_}; }
 
   int rows_ = 25;
   ScrollRegion region_;
-  State state_ = State::kGround;
+  State state_ = State::ground;
   std::string params_;         // parameter bytes of the CSI sequence being read
   std::string intermediates_;  // intermediate bytes of the ESC or CSI sequence being read
   bool malformed_ = false;     // a parameter byte after an intermediate, or too many of them
@@ -169,8 +169,8 @@ class PtyTerminal {
   pid_t pid() const { return program_pid_; }
 
   // 1-based row, as UTF-8 text; never-written cells read as blanks, trailing blanks are dropped
-  // unless trim is kNone.
-  std::string row_text(int row, Trim trim = Trim::kTrailing) const;
+  // unless trim is none.
+  std::string row_text(int row, Trim trim = Trim::trailing) const;
   // All rows, trimmed, joined with '\n'; for failure messages.
   std::string screen_text() const;
   // 1-based; throws std::out_of_range outside the screen.

@@ -16,7 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Generous: the waits end as soon as their condition holds, and only a fault uses them up.
-constexpr auto kWait = 5s;
+constexpr auto wait_limit = 5s;
 
 std::vector<std::string> sh(std::string script) {
   return {"/bin/sh", "-c", std::move(script)};
@@ -33,27 +33,27 @@ std::string temp_path(const std::string& name) {
   return testing::TempDir() + "e2e_support_" + std::to_string(getpid()) + "_" + name;
 }
 
-TEST(PtyTerminal, PrefillPlacesTheCursorAndTheCursorReportIsAnswered) {
+TEST(PtyTerminal, PrefillAndCursorReport) {
   PtyTerminal t({});
   t.prefill("line1\r\nline2\r\n$ ");
   EXPECT_EQ(t.cursor(), (std::pair{3, 3}));
   // The answer to CSI 6n must reach the program as input: it reads its 6 bytes and shows them.
   t.spawn(sh(R"(stty raw -echo; printf '\033[6n'; r=$(dd bs=1 count=6 2>/dev/null)
                 printf '<%s>' "$r" | tr '\033' E)"));
-  ASSERT_EQ(t.wait_exit(kWait), 0) << t.screen_text();
+  ASSERT_EQ(t.wait_exit(wait_limit), 0) << t.screen_text();
   EXPECT_EQ(t.row_text(1), "line1");
   EXPECT_EQ(t.row_text(2), "line2");
   EXPECT_EQ(t.row_text(3), "$ <E[3;3R>");
   EXPECT_EQ(t.cursor(), (std::pair{3, 11}));
 }
 
-TEST(PtyTerminal, RowsAndCellsShowTextAndAttributes) {
+TEST(PtyTerminal, CellTextAndAttributes) {
   PtyTerminal t({});
   // "a", e acute, a wide CJK character, "b", two blanks; then attributes and colours.
   t.spawn(sh(R"(printf 'a\303\251\346\227\245b  \n\033[1;7mX\033[0m\033[31;44mY\033[m\a')"));
-  ASSERT_EQ(t.wait_exit(kWait), 0);
+  ASSERT_EQ(t.wait_exit(wait_limit), 0);
   EXPECT_EQ(t.row_text(1), "a\u00e9\u65e5b");
-  EXPECT_EQ(t.row_text(1, Trim::kNone), "a\u00e9\u65e5b" + std::string(75, ' '));
+  EXPECT_EQ(t.row_text(1, Trim::none), "a\u00e9\u65e5b" + std::string(75, ' '));
   EXPECT_EQ(t.row_text(2), "XY");
   EXPECT_EQ(t.row_text(3), "");
 
@@ -70,28 +70,28 @@ TEST(PtyTerminal, RowsAndCellsShowTextAndAttributes) {
   EXPECT_EQ(x.fg, Color{});
   const Cell y = t.cell(2, 2);
   EXPECT_FALSE(y.bold || y.reverse);
-  EXPECT_EQ(y.fg, (Color{Color::Kind::kIndexed, 1}));
-  EXPECT_EQ(y.bg, (Color{Color::Kind::kIndexed, 4}));
+  EXPECT_EQ(y.fg, (Color{Color::Kind::indexed, 1}));
+  EXPECT_EQ(y.bg, (Color{Color::Kind::indexed, 4}));
 
   EXPECT_EQ(t.cursor(), (std::pair{2, 3}));
   EXPECT_EQ(t.bell_count(), 1);
   EXPECT_THROW(t.cell(26, 1), std::out_of_range);
 }
 
-TEST(PtyTerminal, CursorVisibilityFollowsDectcem) {
+TEST(PtyTerminal, CursorVisibleByDectcem) {
   PtyTerminal t({});
   EXPECT_TRUE(t.cursor_visible());
   t.spawn(sh(R"(printf '\033[?25l'; read -r x; printf '\033[?25h'; read -r x)"));
-  EXPECT_TRUE(t.pump_until([&] { return !t.cursor_visible(); }, kWait));
+  EXPECT_TRUE(t.pump_until([&] { return !t.cursor_visible(); }, wait_limit));
   t.send("\r");
-  EXPECT_TRUE(t.pump_until([&] { return t.cursor_visible(); }, kWait));
+  EXPECT_TRUE(t.pump_until([&] { return t.cursor_visible(); }, wait_limit));
   t.send("\r");
-  EXPECT_EQ(t.wait_exit(kWait), 0);
+  EXPECT_EQ(t.wait_exit(wait_limit), 0);
 }
 
 // The tracker is fed through prefill, and the emulator's own behaviour is asked for every case:
 // both must agree on whether the whole screen scrolls.
-TEST(PtyTerminal, ScrollRegionIsTrackedAsTheEmulatorAppliesIt) {
+TEST(PtyTerminal, ScrollRegionTracked) {
   struct Case {
     const char* name;
     std::vector<std::string> chunks;
@@ -127,7 +127,7 @@ TEST(PtyTerminal, ScrollRegionIsTrackedAsTheEmulatorAppliesIt) {
   EXPECT_EQ(t.scroll_region(), full);
 }
 
-TEST(PtyTerminal, ResizeResetsTheScrollRegion) {
+TEST(PtyTerminal, ResizeResetsScrollRegion) {
   PtyTerminal t({});
   t.prefill("\033[2;20r\033[12;7H");
   t.resize(10, 40);
@@ -137,7 +137,7 @@ TEST(PtyTerminal, ResizeResetsTheScrollRegion) {
 }
 
 // What a program leaves behind: termios, margins, cursor and exit status, as seen after it ended.
-TEST(PtyTerminal, StateAfterExitShowsWhatTheProgramRestored) {
+TEST(PtyTerminal, StateAfterExit) {
   struct Case {
     const char* name;
     const char* script;
@@ -166,7 +166,7 @@ TEST(PtyTerminal, StateAfterExitShowsWhatTheProgramRestored) {
     PtyTerminal t({});
     const termios before = t.slave_termios();
     t.spawn(sh(c.script));
-    ASSERT_EQ(t.wait_exit(kWait), c.status);
+    ASSERT_EQ(t.wait_exit(wait_limit), c.status);
     const termios after = t.slave_termios();
     EXPECT_EQ(same_termios(before, after), c.termios_restored) << termios_diff(before, after);
     EXPECT_EQ(t.cursor_visible(), c.cursor_visible);
@@ -176,7 +176,7 @@ TEST(PtyTerminal, StateAfterExitShowsWhatTheProgramRestored) {
   }
 }
 
-TEST(PtyTerminal, SameTermiosLooksAtEveryField) {
+TEST(PtyTerminal, SameTermiosEveryField) {
   struct Case {
     const char* field;
     void (*change)(termios&);
@@ -224,32 +224,32 @@ TEST(PtyTerminal, ExitStatusOrSignal) {
       EXPECT_EQ(t.wait_exit(50ms), std::nullopt);
       t.kill(c.signal_to_send);
     }
-    EXPECT_EQ(t.wait_exit(kWait), c.status);
+    EXPECT_EQ(t.wait_exit(wait_limit), c.status);
     EXPECT_EQ(t.wait_exit(0ms), c.status);  // and it stays known
   }
 }
 
 // Ctrl-Z and Ctrl-C act only on the terminal's foreground process group, and a stop by SIGTSTP
 // only outside an orphaned one: the program must run as a shell's job would.
-TEST(PtyTerminal, ProgramIsTheForegroundJob) {
+TEST(PtyTerminal, ProgramIsForegroundJob) {
   PtyTerminal t({});
   t.spawn({"sleep", "10"});
   t.send("\x1a");
-  ASSERT_TRUE(t.pump_until([&] { return t.is_stopped(); }, kWait));
+  ASSERT_TRUE(t.pump_until([&] { return t.is_stopped(); }, wait_limit));
   t.kill(SIGCONT);
-  ASSERT_TRUE(t.pump_until([&] { return !t.is_stopped(); }, kWait));
+  ASSERT_TRUE(t.pump_until([&] { return !t.is_stopped(); }, wait_limit));
   t.send("\x03");
-  EXPECT_EQ(t.wait_exit(kWait), 128 + SIGINT);
+  EXPECT_EQ(t.wait_exit(wait_limit), 128 + SIGINT);
 }
 
 // A background process that outlives the program holds the slave, so no EIO ends the output:
 // wait_exit must still return, and the terminal must take the process with it.
-TEST(PtyTerminal, WhatTheProgramLeftRunningEndsWithTheTerminal) {
+TEST(PtyTerminal, LeftoverProcessesEnd) {
   pid_t left_running = 0;
   {
     PtyTerminal t({});
     t.spawn(sh("sleep 30 & echo $!"));
-    ASSERT_EQ(t.wait_exit(kWait), 0);
+    ASSERT_EQ(t.wait_exit(wait_limit), 0);
     left_running = std::stoi(t.row_text(1));
     EXPECT_EQ(::kill(left_running, 0), 0);
   }
@@ -268,9 +268,9 @@ TEST(PtyTerminal, WindowSizeAndResize) {
     options.no_size = c.no_size;
     PtyTerminal t(options);
     t.spawn(sh("trap 'stty size' WINCH; stty size; while :; do sleep 0.01; done"));
-    ASSERT_TRUE(t.wait_for_text(c.first_size, kWait)) << t.screen_text();
+    ASSERT_TRUE(t.wait_for_text(c.first_size, wait_limit)) << t.screen_text();
     t.resize(30, 100);
-    EXPECT_TRUE(t.wait_for_text("30 100", kWait)) << t.screen_text();
+    EXPECT_TRUE(t.wait_for_text("30 100", wait_limit)) << t.screen_text();
     EXPECT_EQ(t.rows(), 30);
     EXPECT_EQ(t.row_text(30), "");
   }  // the destructor ends the endless loop
@@ -289,14 +289,14 @@ TEST(PtyTerminal, StreamsCanBeRedirected) {
   t.spawn(sh(R"(read -r x; echo "got $x"; [ -t 0 ] || [ -t 1 ] || echo 'stderr on the pty' >&2)"),
           options);
   close(out_fd);
-  ASSERT_EQ(t.wait_exit(kWait), 0);
+  ASSERT_EQ(t.wait_exit(wait_limit), 0);
   EXPECT_EQ(read_file(out_path), "got abc\n");
   EXPECT_EQ(t.row_text(1), "stderr on the pty");
   unlink(in_path.c_str());
   unlink(out_path.c_str());
 }
 
-TEST(PtyTerminal, ControllingTerminalIsOptional) {
+TEST(PtyTerminal, ControllingTtyOptional) {
   for (const bool ctty : {true, false}) {
     SCOPED_TRACE(ctty);
     PtyTerminal t({});
@@ -305,28 +305,28 @@ TEST(PtyTerminal, ControllingTerminalIsOptional) {
     t.spawn(sh(R"([ -t 0 ] && printf 'tty '; if (: </dev/tty) 2>/dev/null; then echo ctty;
                   else echo none; fi)"),
             options);
-    ASSERT_EQ(t.wait_exit(kWait), 0);
+    ASSERT_EQ(t.wait_exit(wait_limit), 0);
     EXPECT_EQ(t.row_text(1), ctty ? "tty ctty" : "tty none");
   }
 }
 
-TEST(PtyTerminal, EnvironmentIsTheHarnessesWithTermAndExtras) {
+TEST(PtyTerminal, EnvironmentTermExtras) {
   setenv("LINES", "99", 1);
   setenv("KZ_DROPPED", "1", 1);
   PtyTerminal::Options options;
   options.env_extra = {"KZ_ADDED=a=b", "KZ_DROPPED"};
   PtyTerminal t(options);
   t.spawn(sh(R"(echo "$TERM|${LINES-none}|$KZ_ADDED|${KZ_DROPPED-none}|${HOME:+home}")"));
-  ASSERT_EQ(t.wait_exit(kWait), 0);
+  ASSERT_EQ(t.wait_exit(wait_limit), 0);
   unsetenv("LINES");
   unsetenv("KZ_DROPPED");
   EXPECT_EQ(t.row_text(1), std::string("xterm|none|a=b|none|") + (getenv("HOME") ? "home" : ""));
 }
 
-TEST(PtyTerminal, SpawnFindsProgramsInPathAndReportsFailures) {
+TEST(PtyTerminal, SpawnPathAndFailures) {
   PtyTerminal found({});
   found.spawn({"sh", "-c", "exit 4"});
-  EXPECT_EQ(found.wait_exit(kWait), 4);
+  EXPECT_EQ(found.wait_exit(wait_limit), 4);
   EXPECT_THROW(found.spawn({"sh"}), std::logic_error);
 
   for (const char* name : {"/nonexistent/program", "no-such-program-anywhere"}) {
@@ -337,7 +337,7 @@ TEST(PtyTerminal, SpawnFindsProgramsInPathAndReportsFailures) {
 }
 
 // More input than the pty takes at once must still arrive whole and in order.
-TEST(PtyTerminal, LongInputIsQueuedUntilTheProgramReadsIt) {
+TEST(PtyTerminal, LongInputIsQueued) {
   const std::string out_path = temp_path("long");
   std::string input;
   for (int i = 0; input.size() < 20000; ++i) input += std::to_string(i) + ",";
@@ -348,7 +348,7 @@ TEST(PtyTerminal, LongInputIsQueuedUntilTheProgramReadsIt) {
   t.set_slave_termios(raw);
   t.spawn(sh("sleep 0.2; head -c 20000 > '" + out_path + "'"));
   t.send(input);
-  ASSERT_EQ(t.wait_exit(kWait), 0);
+  ASSERT_EQ(t.wait_exit(wait_limit), 0);
   EXPECT_EQ(read_file(out_path), input);
   unlink(out_path.c_str());
 }

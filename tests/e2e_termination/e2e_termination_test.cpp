@@ -5,28 +5,22 @@
 
 #include <string>
 
+#include "tests/e2e_support/programs.h"
 #include "tests/e2e_support/pty_terminal.h"
+#include "tests/expected_texts.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-constexpr auto kWait = 10s;
+using expected_texts::decision_prompt;
+using expected_texts::exit_prompt;
+using expected_texts::report_label;
 
-struct Program {
-  const char* name;
-  const char* path;
-  const char* banner;
-  const char* module_name;
-};
+constexpr auto wait_limit = 10s;
 
-const Program kPrograms[] = {
-    {"kolvex", KOLVEX_PROGRAM, "Kolvex (real mode)", "KOLVEX  "},
-    {"zandry", ZANDRY_PROGRAM, "Zandry (protected mode)", "ZANDRY  "},
-};
-
-class Termination : public testing::TestWithParam<Program> {
+class E2eTermination : public testing::TestWithParam<e2e::Program> {
  protected:
-  Termination() : terminal_({}) {
+  E2eTermination() : terminal_({}) {
     terminal_.prefill("earlier output\r\n$ ");
     before_ = terminal_.slave_termios();
   }
@@ -34,9 +28,10 @@ class Termination : public testing::TestWithParam<Program> {
   // Starts the program and a run: the banner's key, then the "Running" line.
   void start_run() {
     terminal_.spawn({GetParam().path});
-    ASSERT_TRUE(terminal_.wait_for_text(GetParam().banner, kWait)) << terminal_.screen_text();
+    ASSERT_TRUE(terminal_.wait_for_text(GetParam().banner, wait_limit)) << terminal_.screen_text();
     terminal_.send("a");
-    ASSERT_TRUE(terminal_.wait_for_text("Running", kWait)) << terminal_.screen_text();
+    ASSERT_TRUE(terminal_.wait_for_text(GetParam().running_line, wait_limit))
+        << terminal_.screen_text();
   }
 
   int row_with(const std::string& text) const {
@@ -59,52 +54,53 @@ class Termination : public testing::TestWithParam<Program> {
   termios before_{};
 };
 
-TEST_P(Termination, TwoKeysAtOnceReportDivisionByZeroAndWaitForAKey) {
+TEST_P(E2eTermination, DivisionByZero) {
   terminal_.spawn({GetParam().path});
-  ASSERT_TRUE(terminal_.wait_for_text(GetParam().banner, kWait)) << terminal_.screen_text();
+  ASSERT_TRUE(terminal_.wait_for_text(GetParam().banner, wait_limit)) << terminal_.screen_text();
   terminal_.send("ab");  // 'a' starts the run, 'b' stops it before the clock can advance
-  ASSERT_TRUE(terminal_.wait_for_text("Hit any key to return to system", kWait))
-      << terminal_.screen_text();
+  ASSERT_TRUE(terminal_.wait_for_text(exit_prompt, wait_limit)) << terminal_.screen_text();
   const int error_row = row_with("Division by zero");
   ASSERT_GT(error_row, 1);
-  EXPECT_EQ(terminal_.row_text(error_row - 1).rfind("Counts,Seconds,Counts/Sec:  ", 0), 0u);
-  EXPECT_EQ(terminal_.row_text(error_row).rfind(std::string("Division by zero in module ") +
-                                                    GetParam().module_name + " at address ",
-                                                0),
-            0u)
+  EXPECT_EQ(terminal_.row_text(error_row - 1).rfind(report_label + ' ', 0), 0u);
+  EXPECT_EQ(
+      terminal_.row_text(error_row).rfind(
+          std::string("Division by zero in module ") + GetParam().module_name + " at address ", 0),
+      0u)
       << terminal_.row_text(error_row);
   EXPECT_EQ(terminal_.row_text(error_row + 1), "");
-  EXPECT_EQ(terminal_.row_text(error_row + 2), "Hit any key to return to system");
+  EXPECT_EQ(terminal_.row_text(error_row + 2), exit_prompt);
   terminal_.pump_for(700ms);  // past the pause, which discards keys typed during it
   terminal_.send("k");
-  ASSERT_EQ(terminal_.wait_exit(kWait), 0) << terminal_.screen_text();
-  EXPECT_EQ(row_with("Press <Esc>"), 0);
+  ASSERT_EQ(terminal_.wait_exit(wait_limit), 0) << terminal_.screen_text();
+  EXPECT_EQ(row_with(decision_prompt), 0);
   EXPECT_EQ(terminal_.cursor(), (std::pair{error_row + 3, 1}));
   expect_terminal_as_found();
 }
 
-TEST_P(Termination, EndingSignalsDuringARunRestoreTheTerminalAndKill) {
+TEST_P(E2eTermination, EndingSignals) {
   for (int signal_number : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal_number);
     e2e::PtyTerminal terminal({});
     terminal.prefill("$ ");
     const termios before = terminal.slave_termios();
     terminal.spawn({GetParam().path});
-    ASSERT_TRUE(terminal.wait_for_text(GetParam().banner, kWait)) << terminal.screen_text();
+    ASSERT_TRUE(terminal.wait_for_text(GetParam().banner, wait_limit)) << terminal.screen_text();
     terminal.send("a");
-    ASSERT_TRUE(terminal.wait_for_text("Running", kWait)) << terminal.screen_text();
+    ASSERT_TRUE(terminal.wait_for_text(GetParam().running_line, wait_limit))
+        << terminal.screen_text();
     terminal.pump_for(100ms);
     terminal.kill(signal_number);
-    EXPECT_EQ(terminal.wait_exit(kWait), 128 + signal_number);
+    EXPECT_EQ(terminal.wait_exit(wait_limit), 128 + signal_number);
     const termios after = terminal.slave_termios();
     EXPECT_TRUE(e2e::same_termios(before, after)) << e2e::termios_diff(before, after);
     EXPECT_TRUE(terminal.cursor_visible());
     EXPECT_EQ(terminal.scroll_region(), (e2e::ScrollRegion{1, terminal.rows()}));
-    EXPECT_NE(terminal.row_text(2).find("Running"), std::string::npos);  // nothing written is lost
+    EXPECT_NE(terminal.row_text(2).find(GetParam().running_line),
+              std::string::npos);  // nothing written is lost
   }
 }
 
-TEST_P(Termination, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
+TEST_P(E2eTermination, StopContinue) {
   start_run();
   terminal_.pump_for(100ms);
   const termios running = terminal_.slave_termios();
@@ -113,7 +109,7 @@ TEST_P(Termination, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
   ASSERT_FALSE(e2e::same_termios(before_, running));
 
   terminal_.kill(SIGTSTP);
-  ASSERT_TRUE(terminal_.pump_until([&] { return terminal_.is_stopped(); }, kWait));
+  ASSERT_TRUE(terminal_.pump_until([&] { return terminal_.is_stopped(); }, wait_limit));
   terminal_.pump_for(100ms);
   {
     SCOPED_TRACE("stopped");
@@ -124,15 +120,15 @@ TEST_P(Termination, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
   }
 
   terminal_.kill(SIGCONT);
-  ASSERT_TRUE(terminal_.pump_until([&] { return !terminal_.cursor_visible(); }, kWait));
+  ASSERT_TRUE(terminal_.pump_until([&] { return !terminal_.cursor_visible(); }, wait_limit));
   EXPECT_TRUE(e2e::same_termios(running, terminal_.slave_termios()));
   EXPECT_EQ(terminal_.scroll_region(), running_region);
 
   // A stop the program cannot see: on continuing it takes raw mode and its screen again.
   terminal_.kill(SIGSTOP);
-  ASSERT_TRUE(terminal_.pump_until([&] { return terminal_.is_stopped(); }, kWait));
+  ASSERT_TRUE(terminal_.pump_until([&] { return terminal_.is_stopped(); }, wait_limit));
   terminal_.kill(SIGCONT);
-  ASSERT_TRUE(terminal_.pump_until([&] { return !terminal_.is_stopped(); }, kWait));
+  ASSERT_TRUE(terminal_.pump_until([&] { return !terminal_.is_stopped(); }, wait_limit));
   terminal_.pump_for(100ms);
   EXPECT_TRUE(e2e::same_termios(running, terminal_.slave_termios()));
   EXPECT_FALSE(terminal_.cursor_visible());
@@ -140,15 +136,12 @@ TEST_P(Termination, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
 
   // The run goes on and ends as usual.
   terminal_.send("s");
-  ASSERT_TRUE(terminal_.wait_for_text("Press <Esc>", kWait)) << terminal_.screen_text();
+  ASSERT_TRUE(terminal_.wait_for_text(decision_prompt, wait_limit)) << terminal_.screen_text();
   terminal_.send("\x1b");
-  ASSERT_EQ(terminal_.wait_exit(kWait), 0) << terminal_.screen_text();
+  ASSERT_EQ(terminal_.wait_exit(wait_limit), 0) << terminal_.screen_text();
   expect_terminal_as_found();
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, Termination, testing::ValuesIn(kPrograms),
-                         [](const testing::TestParamInfo<Program>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(, E2eTermination, testing::ValuesIn(e2e::programs), e2e::ProgramName());
 
 }  // namespace

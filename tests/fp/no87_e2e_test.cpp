@@ -5,22 +5,17 @@
 #include <chrono>
 #include <string>
 
+#include "tests/e2e_support/programs.h"
 #include "tests/e2e_support/pty_terminal.h"
+#include "tests/expected_texts.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-constexpr auto kWait = 5s;
+using expected_texts::decision_prompt;
+using expected_texts::report_label;
 
-struct Program {
-  const char* path;
-  const char* banner;
-};
-
-const Program kPrograms[] = {
-    {KOLVEX_EXECUTABLE, "Kolvex (real mode)     Press any key to start..."},
-    {ZANDRY_EXECUTABLE, "Zandry (protected mode)   Press any key to start..."},
-};
+constexpr auto wait_limit = 5s;
 
 struct Case {
   const char* name;
@@ -28,32 +23,32 @@ struct Case {
   const char* first_row;  // nullptr: the banner is the first row
 };
 
-const Case kCases[] = {
+const Case cases[] = {
     {"value_echoed", "NO87=   no coprocessor", "no coprocessor"},
     {"empty_value_silent", "NO87=", nullptr},
 };
 
-TEST(No87EndToEnd, EchoBeforeTheBannerThenAnEmulatedRun) {
-  for (const Program& program : kPrograms) {
-    for (const Case& c : kCases) {
-      SCOPED_TRACE(std::string(program.path) + " " + c.name);
+TEST(E2eNo87, EchoThenEmulatedRun) {
+  for (const e2e::Program& program : e2e::programs) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(program.name + " " + c.name);
       e2e::PtyTerminal t({.env_extra = {c.entry}});
       t.spawn({program.path});
-      ASSERT_TRUE(t.wait_for_text("Press any key to start", kWait)) << t.screen_text();
+      ASSERT_TRUE(t.wait_for_text(program.banner, wait_limit)) << t.screen_text();
       const int banner_row = c.first_row != nullptr ? 2 : 1;
       if (c.first_row != nullptr) {
         EXPECT_EQ(t.row_text(1), c.first_row);
       }
       EXPECT_EQ(t.row_text(banner_row), program.banner);
       t.send("a");
-      ASSERT_TRUE(t.wait_for_text("Running", kWait)) << t.screen_text();
+      ASSERT_TRUE(t.wait_for_text(program.running_line, wait_limit)) << t.screen_text();
       t.pump_for(50ms);
       t.send("x");
-      ASSERT_TRUE(t.wait_for_text("Press <Esc> to quit", kWait)) << t.screen_text();
+      ASSERT_TRUE(t.wait_for_text(decision_prompt, wait_limit)) << t.screen_text();
       const std::string report = t.row_text(banner_row + 3);
-      EXPECT_EQ(report.rfind("Counts,Seconds,Counts/Sec: ", 0), 0u) << t.screen_text();
+      EXPECT_EQ(report.rfind(report_label, 0), 0u) << t.screen_text();
       t.send("\x1b");
-      EXPECT_EQ(t.wait_exit(kWait), 0) << t.screen_text();
+      EXPECT_EQ(t.wait_exit(wait_limit), 0) << t.screen_text();
     }
   }
 }

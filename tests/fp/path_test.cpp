@@ -5,13 +5,18 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "driver/test_driver.h"
 #include "runtime/fp/emulated_fpu.h"
+#include "runtime/fp/fp_errors.h"
 #include "runtime/fp/fp_support.h"
 #include "runtime/fp/hardware_fpu.h"
+#include "runtime/fp/pow.h"
+#include "runtime/main_module.h"
+#include "runtime/port.h"
 #include "runtime/termination.h"
 #include "tests/fp/program.h"
 
@@ -162,6 +167,77 @@ TEST_F(FpPath, ExceptionsBecomeRunTimeErrorsOnBothPaths) {
   }
 }
 
+// pow of two signalling NaNs, loaded exactly (a load of the working format raises nothing): both
+// are examined as not-a-number, so pow takes its out-of-line cells, where their sum raises the
+// invalid operation.
+template <class Fpu>
+[[gnu::always_inline]] inline void pow_of_signalling_nans() {
+  const auto base = Fpu::from_bits(0xA000000000000000ull, 0x7FFF);
+  const auto exponent = Fpu::from_bits(0xA000000000000000ull, 0x7FFF);
+  Fpu::store(out, rt::fp::pow<Fpu>(base, exponent));
+  Fpu::wait();
+}
+MAIN_MODULE_CODE void pow_of_signalling_nans_on_coprocessor() {
+  pow_of_signalling_nans<rt::fp::HardwareFpu>();
+}
+MAIN_MODULE_CODE void pow_of_signalling_nans_emulated() {
+  pow_of_signalling_nans<rt::fp::EmulatedFpu>();
+}
+
+template <class Fpu>
+std::uintptr_t out_of_line_cells() {
+  return reinterpret_cast<std::uintptr_t>(&rt::fp::pow_steps::other_cases<Fpu>);
+}
+
+// The address a report names: its offset ("at address SSSS:OOOO" ends the line) from the start of
+// the main module's code.
+std::uintptr_t reported_place(const std::string& report) {
+  const auto known = reinterpret_cast<std::uintptr_t>(&pow_of_signalling_nans_emulated);
+  const std::uintptr_t start = known - rt::main_module_offset(known);
+  return start + std::stoul(report.substr(report.rfind(':') + 1, 4), nullptr, 16);
+}
+
+// Whether the instruction that ends at `address` is a direct call (E8 and a 32-bit displacement)
+// of `callee`: `address` is then the return address of that call.
+bool follows_call_of(std::uintptr_t address, std::uintptr_t callee) {
+  if (!rt::in_main_module(address - 5)) return false;
+  const auto* end = reinterpret_cast<const unsigned char*>(address);
+  std::int32_t displacement = 0;
+  std::memcpy(&displacement, end - 4, sizeof displacement);
+  return end[-5] == 0xE8 && address + displacement == callee;
+}
+
+// An error raised inside pow's out-of-line cells is reported at the main module's call of them, on
+// the coprocessor (where ZANDRY diverts the thread at the fault) as on the emulator.
+TEST_F(FpPath, PowCellFaultAtDriverCall) {
+  struct Case {
+    bool coprocessor;
+    void (*statement)();
+    std::uintptr_t out_of_line;
+  };
+  const Case cases[] = {
+      {true, pow_of_signalling_nans_on_coprocessor, out_of_line_cells<rt::fp::HardwareFpu>()},
+      {false, pow_of_signalling_nans_emulated, out_of_line_cells<rt::fp::EmulatedFpu>()},
+  };
+  const auto report = reinterpret_cast<std::uintptr_t>(&rt::fp::report_run_time_error);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.coprocessor ? "on the coprocessor" : "emulated");
+    fp_test::set_machine_coprocessor(c.coprocessor);
+    const fp_test::Outcome outcome = run_program({}, c.statement);
+    const std::uintptr_t place = reported_place(outcome.stdout_bytes);
+    EXPECT_TRUE(rt::in_main_module(place)) << outcome.stdout_bytes;
+    if (c.coprocessor && fp_test::errors_wait_for_standalone_wait) {
+      // KOLVEX: the coprocessor's error waits for the next standalone wait, and the domain
+      // condition that pow returns is reported first, from pow's inline part.
+      EXPECT_EQ(outcome.error, 5);
+      EXPECT_TRUE(follows_call_of(place, report)) << outcome.stdout_bytes;
+    } else {
+      EXPECT_EQ(outcome.error, 6);
+      EXPECT_TRUE(follows_call_of(place, c.out_of_line)) << outcome.stdout_bytes;
+    }
+  }
+}
+
 // The driver itself: one pass, then a report whose rate divides by zero seconds, on each path.
 TEST_F(FpPath, RunStoppedBeforeTheClockAdvancesEndsInDivisionByZero) {
   for (const bool no87 : {false, true}) {
@@ -172,7 +248,7 @@ TEST_F(FpPath, RunStoppedBeforeTheClockAdvancesEndsInDivisionByZero) {
     config.keys = {fake::key('a'), fake::key('x'), fake::key('t')};
     config.later_keys = {fake::key('k')};
     fake::reset(config);
-    const fake::Result result = fake::run([] { rt::program_start(driver::main_module); });
+    const fake::Result result = fake::run([] { rt::port::program_start(driver::main_module); });
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(rt::fp::coprocessor_in_use(), false);  // fp_terminate has run
     EXPECT_EQ(rt::run_state.error_code, 11);
@@ -195,7 +271,7 @@ TEST_F(FpPath, EmulatedRunReportsAsTheCoprocessorDoes) {
     config.time_step_hundredths = 125;
     config.keys = {fake::key('a'), fake::key('x'), fake::key(27)};
     fake::reset(config);
-    const fake::Result result = fake::run([] { rt::program_start(driver::main_module); });
+    const fake::Result result = fake::run([] { rt::port::program_start(driver::main_module); });
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(fake::row(4), "Counts,Seconds,Counts/Sec:  1  1.25  .8");
   }

@@ -12,11 +12,11 @@
 
 namespace {
 
-using ::fp::Extended;
-using ::fp::from_long_double;
+using emu::Extended;
+using emu::from_long_double;
 
 constexpr long double kInf = __builtin_infl();
-const Extended kIndefinite = ::fp::extended_indefinite;
+const Extended kIndefinite = emu::extended_indefinite;
 const Extended kPlusInf{0x8000000000000000ull, 0x7FFF};
 const Extended kQuietNan1{0xC000000000000001ull, 0x7FFF};
 const Extended kQuietNan2{0xC000000000000002ull, 0xFFFF};
@@ -145,8 +145,8 @@ TYPED_TEST(PowTest, FollowsTheCaseTableAndTheMainPath) {
     ASSERT_EQ(outcome.error, c.error);
     if (c.error != 0) continue;
     if (c.approx) {
-      const long double got = ::fp::to_long_double(run.result);
-      const long double want = ::fp::to_long_double(c.expected.bits);
+      const long double got = emu::to_long_double(run.result);
+      const long double want = emu::to_long_double(c.expected.bits);
       EXPECT_LE(std::fabs(got - want), 4 * 0x1p-63L * want) << static_cast<double>(got);
     } else {
       EXPECT_EQ(run.result.sign_exponent, c.expected.bits.sign_exponent);

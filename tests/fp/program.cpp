@@ -1,6 +1,7 @@
 #include "tests/fp/program.h"
 
-#include "runtime/module.h"
+#include "runtime/main_module.h"
+#include "runtime/port.h"
 #include "runtime/termination.h"
 
 namespace fp_test {
@@ -20,7 +21,7 @@ Outcome run_program(fake::Config config, std::function<void()> statement) {
   config.stdout_kind = host::HandleKind::file;
   fake::reset(config);
   current_statement = std::move(statement);
-  const fake::Result result = fake::run([] { rt::program_start(test_module); });
+  const fake::Result result = fake::run([] { rt::port::program_start(test_module); });
   return {result.status, rt::run_state.error_code, result.stdout_bytes};
 }
 

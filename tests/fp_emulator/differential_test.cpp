@@ -15,7 +15,7 @@
 #include "tests/fp_emulator/operands.h"
 #include "tests/fp_emulator/x87_hardware.h"
 
-namespace fp {
+namespace emu {
 namespace {
 
 using emu::Environment;
@@ -275,4 +275,4 @@ TEST(LoadSingleDifferential, MatchesHardware) {
 }
 
 }  // namespace
-}  // namespace fp
+}  // namespace emu

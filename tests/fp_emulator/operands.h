@@ -8,7 +8,7 @@
 
 #include "runtime/fp/extended.h"
 
-namespace fp {
+namespace emu {
 
 // Two or three operands to a line, with what they are; `one` is the significand of 1 (the integer
 // bit alone).
@@ -54,4 +54,4 @@ inline const std::vector<Extended> special_operands = [] {
 }();
 // clang-format on
 
-}  // namespace fp
+}  // namespace emu

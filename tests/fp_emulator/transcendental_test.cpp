@@ -14,7 +14,7 @@
 #include "tests/fp_emulator/operands.h"
 #include "tests/fp_emulator/x87_hardware.h"
 
-namespace fp {
+namespace emu {
 namespace {
 
 using emu::Environment;
@@ -223,4 +223,4 @@ TEST(Transcendental, SpecialOperandsMatchHardware) {
 }
 
 }  // namespace
-}  // namespace fp
+}  // namespace emu

@@ -7,7 +7,7 @@
 
 #include "runtime/fp/extended.h"
 
-namespace fp::x87 {
+namespace emu::x87 {
 
 struct Outcome {
   Extended value;
@@ -88,4 +88,4 @@ inline Outcome store_single(Extended a, std::uint16_t control) {
   return out;
 }
 
-}  // namespace fp::x87
+}  // namespace emu::x87

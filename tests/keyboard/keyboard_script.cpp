@@ -1,7 +1,8 @@
 #include "tests/keyboard/keyboard_script.h"
 
 #include "runtime/console_operations.h"
-#include "runtime/module.h"
+#include "runtime/main_module.h"
+#include "runtime/port.h"
 
 namespace kbtest {
 namespace {
@@ -36,7 +37,7 @@ Outcome run_script(const fake::Config& config, const std::string& script,
                    const std::function<void()>& during) {
   script_state = ScriptState{script, during, {}};
   fake::reset(config);
-  const fake::Result result = fake::run([] { rt::program_start(script_module); });
+  const fake::Result result = fake::run([] { rt::port::program_start(script_module); });
   return Outcome{result.status, script_state.results};
 }
 

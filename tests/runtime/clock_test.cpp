@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/console_operations.h"
-#include "runtime/platform.h"
+#include "runtime/port.h"
 #include "tests/fake_host/fake_host.h"
 #include "platform/dos/machine.h"
 

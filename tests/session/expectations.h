@@ -1,5 +1,6 @@
 #pragma once
-// What differs between the builds in a session: the two texts and the module name.
+// What differs between the builds in a session: the two texts and the module name of the build
+// under test, taken from tests/expected_texts.h by the kolvex_ or zandry_expectations.cpp linked.
 
 #include <string>
 

@@ -1,9 +1,10 @@
+#include "tests/expected_texts.h"
 #include "tests/session/expectations.h"
 
 namespace session {
 const Expectations expected{
-    "Kolvex (real mode)     Press any key to start...",
-    "Running                Press any key to stop and read results...",
-    "KOLVEX  ",
+    expected_texts::kolvex::banner,
+    expected_texts::kolvex::running_line,
+    expected_texts::kolvex::module_name,
 };
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "driver/test_driver.h"
+#include "runtime/port.h"
 #include "tests/fake_host/fake_host.h"
 #include "tests/session/expectations.h"
 
@@ -14,7 +15,7 @@ const std::string kPrompt = "Press <Esc> to quit-any other key to restart (Count
 
 fake::Result run_session(const fake::Config& config) {
   fake::reset(config);
-  return fake::run([] { rt::program_start(driver::main_module); });
+  return fake::run([] { rt::port::program_start(driver::main_module); });
 }
 
 TEST(Session, TextsKeepTheirColumns) {

@@ -1,9 +1,10 @@
+#include "tests/expected_texts.h"
 #include "tests/session/expectations.h"
 
 namespace session {
 const Expectations expected{
-    "Zandry (protected mode)   Press any key to start...",
-    "Running                   Press any key to stop and read results...",
-    "ZANDRY  ",
+    expected_texts::zandry::banner,
+    expected_texts::zandry::running_line,
+    expected_texts::zandry::module_name,
 };
 }

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "driver/test_driver.h"
-#include "runtime/module.h"
+#include "runtime/main_module.h"
+#include "runtime/port.h"
 #include "tests/session/expectations.h"
 #include "tests/fake_host/fake_host.h"
 
@@ -15,7 +16,7 @@ namespace startup_test {
 inline fake::Result run_program(const fake::Config& config,
                                 const rt::ModuleDescriptor& module = driver::main_module) {
   fake::reset(config);
-  return fake::run([&module] { rt::program_start(module); });
+  return fake::run([&module] { rt::port::program_start(module); });
 }
 
 // The driver's module with another entry, flags word or frame size.
@@ -29,7 +30,7 @@ inline rt::ModuleDescriptor module_with(void (*entry)(), std::uint16_t flags = 0
 }
 
 // A main-module routine whose integer division by zero traps.
-[[gnu::section("driver_code"), gnu::noinline]] inline void divide_by_zero() {
+MAIN_MODULE_CODE inline void divide_by_zero() {
   asm volatile("xorl %%ecx, %%ecx\n\tmovl $7, %%eax\n\tcltd\n\tidivl %%ecx" ::: "eax", "ecx", "edx");
 }
 

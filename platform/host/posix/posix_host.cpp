@@ -48,18 +48,6 @@ HandleKind classify(int fd) {
   return HandleKind::character_device;
 }
 
-void write_fd(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // a full disk or a closed pipe loses the text
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
-
 }  // namespace
 
 void start() {
@@ -97,7 +85,7 @@ void write_handle(int handle, std::span<const std::uint8_t> bytes) {
     flush_screen();
     return;
   }
-  write_fd(handle, bytes.data(), bytes.size());
+  posix::write_all(handle, bytes.data(), bytes.size());
 }
 
 int read_handle(int handle, std::span<std::uint8_t> bytes) {

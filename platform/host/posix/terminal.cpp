@@ -17,6 +17,7 @@
 #include <exception>
 
 #include "platform/host/host.h"
+#include "platform/host/sequence_writer.h"
 
 namespace host::posix {
 namespace {
@@ -27,20 +28,6 @@ termios raw_termios{};
 bool termios_saved = false;
 std::atomic<bool> restored{false};
 std::atomic<bool> screen_touched{false};
-constexpr char kKittyPush[] = "\x1b[>1u";
-constexpr char kKittyPop[] = "\x1b[<u";
-
-void write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
 
 long elapsed_ms(const timespec& since) {
   timespec now{};
@@ -92,50 +79,24 @@ std::atomic<int> active{0};
 std::atomic<bool> keyboard_mode_pushed{false};
 std::atomic<bool> exiting{false};
 
-class Builder {
- public:
-  explicit Builder(char* out) : start_(out), out_(out) {}
-  Builder& text(const char* p) {
-    while (*p) *out_++ = *p++;
-    return *this;
-  }
-  Builder& number(int value) {
-    char digits[12];
-    int count = 0;
-    if (value <= 0) value = 1;
-    while (value > 0 && count < 11) {
-      digits[count++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    }
-    while (count > 0) *out_++ = digits[--count];
-    return *this;
-  }
-  Builder& position(int row, int column) {
-    return text("\x1b[").number(row + 1).text(";").number(column + 1).text("H");
-  }
-  std::size_t size() const { return static_cast<std::size_t>(out_ - start_); }
-
- private:
-  char* start_;
-  char* out_;
-};
-
 void prepare(const Screen& screen, bool pushed, Prepared& p) {
-  Builder restore(p.restore);
-  // CAN ends a sequence a write may have left half sent.
-  restore.text("\x18\x1b[0m\x1b[r").position(screen.cursor_row(), screen.cursor_column());
-  if (pushed) restore.text("\x1b[<u");
-  restore.text("\x1b[?25h");
+  SequenceWriter restore(p.restore);
+  restore.text(sequence::cancel)
+      .text(sequence::reset_attributes)
+      .text(sequence::full_scroll_region);
+  restore.cursor_position(screen.cursor_row(), screen.cursor_column());
+  if (pushed) restore.text(sequence::pop_keyboard_mode);
+  restore.text(sequence::show_cursor);
   p.restore_size = restore.size();
 
-  Builder resume(p.resume);
+  SequenceWriter resume(p.resume);
   if (screen.scroll_top() != 0 || screen.scroll_bottom() != screen.rows() - 1) {
-    resume.text("\x1b[").number(screen.scroll_top() + 1).text(";").number(screen.scroll_bottom() + 1)
-        .text("r");
+    resume.scroll_region(screen.scroll_top(), screen.scroll_bottom());
   }
-  if (!screen.cursor_visible()) resume.text("\x1b[?25l");
-  resume.position(screen.cursor_row(), screen.cursor_column());  // after DECSTBM, which homes it
-  if (pushed) resume.text("\x1b[>1u");
+  if (!screen.cursor_visible()) resume.text(sequence::hide_cursor);
+  // After DECSTBM, which homes the cursor.
+  resume.cursor_position(screen.cursor_row(), screen.cursor_column());
+  if (pushed) resume.text(sequence::push_keyboard_mode);
   p.resume_size = resume.size();
 }
 
@@ -147,7 +108,7 @@ void resume_console() {
     const Prepared& p = prepared[active.load()];
     write_all(console_fd, p.resume, p.resume_size);
   } else if (keyboard_mode_pushed.load()) {
-    write_all(console_fd, kKittyPush, sizeof kKittyPush - 1);
+    write_all(console_fd, sequence::push_keyboard_mode);
   }
   restored.store(false);
 }
@@ -199,9 +160,22 @@ void on_terminate() {
   std::abort();
 }
 
-constexpr int kTerminalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT};
+constexpr int terminal_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT};
 
 }  // namespace
+
+void write_all(int fd, const void* data, std::size_t size) {
+  const char* next = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, next, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // a full disk or a closed pipe loses the text
+    }
+    next += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
 
 Terminal open_console() {
   Terminal terminal;
@@ -246,7 +220,7 @@ void take_console(Terminal& terminal) {
   if (terminal.decoder.replies().kitty_flags) {
     // Disambiguated keys: Esc, Alt and Ctrl with a key, and the keypad arrive as CSI u.
     keyboard_mode_pushed.store(true);
-    write_all(fd, kKittyPush, sizeof kKittyPush - 1);
+    write_all(fd, sequence::push_keyboard_mode);
   }
 }
 
@@ -262,15 +236,13 @@ void screen_sent(const Screen& screen) {
   active.store(next);
 }
 
-void set_keyboard_mode_pushed(bool pushed) { keyboard_mode_pushed.store(pushed); }
-
 void restore_console() {
   if (console_fd < 0 || restored.exchange(true)) return;
   if (screen_touched.load()) {
     const Prepared& p = prepared[active.load()];
     write_all(console_fd, p.restore, p.restore_size);
   } else if (keyboard_mode_pushed.load()) {
-    write_all(console_fd, kKittyPop, sizeof kKittyPop - 1);
+    write_all(console_fd, sequence::pop_keyboard_mode);
   }
   // TCSADRAIN: the restore reaches the terminal before the modes change.
   if (termios_saved) tcsetattr(console_fd, TCSADRAIN, &saved_termios);
@@ -291,7 +263,7 @@ void install_signal_handlers() {
 SignalBlock::SignalBlock() {
   sigset_t set;
   sigemptyset(&set);
-  for (int s : kTerminalSignals) sigaddset(&set, s);
+  for (int s : terminal_signals) sigaddset(&set, s);
   pthread_sigmask(SIG_BLOCK, &set, &saved_);
 }
 

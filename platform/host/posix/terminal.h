@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host/keyboard/decoder.h"
@@ -34,6 +35,11 @@ Terminal open_console();
 // a run with both standard handles redirected leaves the terminal alone.
 void take_console(Terminal& terminal);
 
+// Writes every byte to the file descriptor, retrying interrupted calls and partial writes; an error
+// loses the rest. Async-signal-safe.
+void write_all(int fd, const void* data, std::size_t size);
+inline void write_all(int fd, std::string_view bytes) { write_all(fd, bytes.data(), bytes.size()); }
+
 // Writes all bytes to the console (no-op without one).
 void write_console(const char* data, std::size_t size);
 
@@ -41,9 +47,6 @@ void write_console(const char* data, std::size_t size);
 // signal handler writes, the restore (CAN, SGR 0, full scroll region, the cursor at its place and
 // shown) and the resume (the scroll region, the hidden cursor and its place back).
 void screen_sent(const Screen& screen);
-
-// The keyboard mode was pushed (CSI > 1 u) or popped: the restore pops it, the resume pushes it.
-void set_keyboard_mode_pushed(bool pushed);
 
 // Puts the terminal back as found: the prepared restore, then the saved termios. Idempotent and
 // async-signal-safe.

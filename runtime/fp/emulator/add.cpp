@@ -3,7 +3,7 @@
 
 #include "runtime/fp/emulator/internals.h"
 
-namespace fp::emu {
+namespace emu {
 namespace {
 
 using namespace detail;
@@ -118,4 +118,4 @@ Extended subtract(Environment& env, Extended a, Extended b) {
   return add_special(env, a, b, true);
 }
 
-}  // namespace fp::emu
+}  // namespace emu

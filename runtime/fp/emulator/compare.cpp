@@ -1,7 +1,7 @@
 // FCOM, FUCOM and FXAM: the condition codes.
 #include "runtime/fp/emulator/internals.h"
 
-namespace fp::emu {
+namespace emu {
 namespace {
 
 using namespace detail;
@@ -109,4 +109,4 @@ void examine(Environment& env, Extended x) {
   set_condition(env, codes);
 }
 
-}  // namespace fp::emu
+}  // namespace emu

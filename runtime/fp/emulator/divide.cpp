@@ -1,7 +1,7 @@
 // FDIV.
 #include "runtime/fp/emulator/internals.h"
 
-namespace fp::emu {
+namespace emu {
 namespace {
 
 using namespace detail;
@@ -61,4 +61,4 @@ Extended divide(Environment& env, Extended a, Extended b) {
   return divide_special(env, a, b);
 }
 
-}  // namespace fp::emu
+}  // namespace emu

@@ -10,7 +10,7 @@
 
 #include "runtime/fp/extended.h"
 
-namespace fp::emu {
+namespace emu {
 
 // Control and status word, laid out as the x87 lays them out.
 struct Environment {
@@ -26,6 +26,7 @@ inline constexpr std::uint16_t overflow = 0x0008;
 inline constexpr std::uint16_t underflow = 0x0010;
 inline constexpr std::uint16_t precision = 0x0020;
 inline constexpr std::uint16_t exceptions = 0x003F;
+inline constexpr std::uint16_t stack_fault = 0x0040;  // the coprocessor's alone
 inline constexpr std::uint16_t c0 = 0x0100;
 inline constexpr std::uint16_t c1 = 0x0200;
 inline constexpr std::uint16_t c2 = 0x0400;
@@ -76,4 +77,4 @@ inline Extended one(Environment& env) {
   return extended_one;
 }
 
-}  // namespace fp::emu
+}  // namespace emu

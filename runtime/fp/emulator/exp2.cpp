@@ -9,7 +9,7 @@
 
 #include "runtime/fp/emulator/fixed_point.h"
 
-namespace fp::emu {
+namespace emu {
 namespace {
 
 using namespace detail;
@@ -130,4 +130,4 @@ Extended exp2_minus_1(Environment& env, Extended x) {
   return exp2_special(env, x);
 }
 
-}  // namespace fp::emu
+}  // namespace emu

@@ -7,7 +7,7 @@
 
 #include "runtime/fp/emulator/internals.h"
 
-namespace fp::emu::detail {
+namespace emu::detail {
 
 // ln 2 × 2^128 and log2(e) × 2^127, truncated.
 inline constexpr u128 ln2_scaled = make_u128(0xB17217F7D1CF79AB, 0xC9E3B39803F2F6AF);
@@ -85,4 +85,4 @@ inline Extended round_wide_times(Environment& env, bool sign, std::int32_t expon
   return result;
 }
 
-}  // namespace fp::emu::detail
+}  // namespace emu::detail

@@ -6,7 +6,7 @@
 
 #include "runtime/fp/emulator/emulator.h"
 
-namespace fp::emu::detail {
+namespace emu::detail {
 
 using u128 = unsigned __int128;
 using i128 = __int128;
@@ -219,4 +219,4 @@ bool screen_operands(Environment& env, Class ca, Class cb, Extended a, Extended 
                      Extended& result);
 bool screen_operand(Environment& env, Class c, Extended x, Extended& result);
 
-}  // namespace fp::emu::detail
+}  // namespace emu::detail

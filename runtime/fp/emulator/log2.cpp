@@ -9,7 +9,7 @@
 
 #include "runtime/fp/emulator/fixed_point.h"
 
-namespace fp::emu {
+namespace emu {
 namespace {
 
 using namespace detail;
@@ -154,4 +154,4 @@ Extended y_log2_x(Environment& env, Extended x, Extended y) {
   return log2_special(env, x, y);
 }
 
-}  // namespace fp::emu
+}  // namespace emu

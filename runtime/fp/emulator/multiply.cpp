@@ -1,7 +1,7 @@
 // FMUL.
 #include "runtime/fp/emulator/internals.h"
 
-namespace fp::emu {
+namespace emu {
 namespace {
 
 using namespace detail;
@@ -41,4 +41,4 @@ Extended multiply(Environment& env, Extended a, Extended b) {
   return multiply_special(env, a, b);
 }
 
-}  // namespace fp::emu
+}  // namespace emu

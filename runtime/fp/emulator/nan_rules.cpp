@@ -1,7 +1,7 @@
 // The x87's rules for NaN operands and invalid operations, in one place.
 #include "runtime/fp/emulator/internals.h"
 
-namespace fp::emu::detail {
+namespace emu::detail {
 
 Extended invalid_result(Environment& env) {
   env.status |= flag::invalid;
@@ -59,4 +59,4 @@ bool screen_operand(Environment& env, Class c, Extended x, Extended& result) {
   return false;
 }
 
-}  // namespace fp::emu::detail
+}  // namespace emu::detail

@@ -1,7 +1,7 @@
 // The out-of-line part of the rounding routine: carries, denormal results, overflow.
 #include "runtime/fp/emulator/internals.h"
 
-namespace fp::emu::detail {
+namespace emu::detail {
 
 [[gnu::noinline]] Rounded round_general(Environment& env, bool sign, std::int32_t exponent,
                                         std::uint64_t significand, std::uint64_t extra,
@@ -58,4 +58,4 @@ namespace fp::emu::detail {
   return {sign, exponent, high_half(v)};
 }
 
-}  // namespace fp::emu::detail
+}  // namespace emu::detail

@@ -1,7 +1,7 @@
 // FRNDINT: rounds to an integer under the rounding control, whatever the precision control.
 #include "runtime/fp/emulator/internals.h"
 
-namespace fp::emu {
+namespace emu {
 namespace {
 
 using namespace detail;
@@ -71,4 +71,4 @@ Extended round_to_integer(Environment& env, Extended x) {
   return round_special(env, x);
 }
 
-}  // namespace fp::emu
+}  // namespace emu

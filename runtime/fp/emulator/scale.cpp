@@ -1,7 +1,7 @@
 // FSCALE: x times 2 to the power of n truncated toward zero.
 #include "runtime/fp/emulator/internals.h"
 
-namespace fp::emu {
+namespace emu {
 namespace {
 
 using namespace detail;
@@ -45,4 +45,4 @@ Extended scale(Environment& env, Extended x, Extended n) {
   return scale_special(env, x, n);
 }
 
-}  // namespace fp::emu
+}  // namespace emu

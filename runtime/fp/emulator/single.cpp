@@ -1,7 +1,7 @@
 // FLD m32 and FST m32: conversions between single and the working format.
 #include "runtime/fp/emulator/internals.h"
 
-namespace fp::emu {
+namespace emu {
 
 using namespace detail;
 
@@ -84,4 +84,4 @@ std::uint32_t store_single(Environment& env, Extended x) {
   return store_single_special(env, x);
 }
 
-}  // namespace fp::emu
+}  // namespace emu

@@ -3,7 +3,7 @@
 
 #include "runtime/fp/emulator/internals.h"
 
-namespace fp::emu {
+namespace emu {
 namespace {
 
 using namespace detail;
@@ -68,4 +68,4 @@ Extended square_root(Environment& env, Extended x) {
   return square_root_special(env, x);
 }
 
-}  // namespace fp::emu
+}  // namespace emu

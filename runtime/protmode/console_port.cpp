@@ -1,29 +1,30 @@
-// ZANDRY's screen through VIOCALLS, redirected output and messages through DosWrite.
+// ZANDRY's port, screen part: VIOCALLS, redirected output and messages through DosWrite.
 #include "platform/os2/doscalls.h"
 #include "platform/os2/viocalls.h"
 #include "runtime/keyboard.h"
-#include "runtime/platform.h"
+#include "runtime/message_table.h"
+#include "runtime/port.h"
 #include "runtime/termination.h"
 
-namespace rt::platform {
+namespace rt::port {
 
 namespace {
-constexpr std::uint16_t kVideoHandle = 0;
+constexpr std::uint16_t video_handle = 0;
 os2::CursorInfo saved_cursor;
 
 // A detached process has no screen.
 void require_screen() {
-  if (keyboard_flags.detached) run_error(68);
+  if (keyboard_flags.detached) run_error(error::device_unavailable);
 }
 }  // namespace
 
 DisplayInfo display_query() {
   os2::ModeInfo mode;
-  os2::VioGetMode(&mode, kVideoHandle);
+  os2::VioGetMode(&mode, video_handle);
   std::uint16_t row = 0;
   std::uint16_t column = 0;
-  os2::VioGetCurPos(&row, &column, kVideoHandle);
-  os2::VioGetCurType(&saved_cursor, kVideoHandle);
+  os2::VioGetCurPos(&row, &column, video_handle);
+  os2::VioGetCurType(&saved_cursor, video_handle);
   DisplayInfo info;
   info.columns = mode.columns;
   info.rows = mode.rows > 1 ? mode.rows : 25;
@@ -39,11 +40,11 @@ int screen_take_over(bool /*set_own_mode*/, int window_top, int window_bottom) {
   require_screen();
   os2::CursorInfo hidden = saved_cursor;
   hidden.attribute = 0xFFFF;
-  os2::VioSetCurType(&hidden, kVideoHandle);
+  os2::VioSetCurType(&hidden, video_handle);
   os2::set_teletype_rows(static_cast<std::uint16_t>(window_top - 1),
                          static_cast<std::uint16_t>(window_bottom - 1));
   os2::ModeInfo mode;
-  os2::VioGetMode(&mode, kVideoHandle);
+  os2::VioGetMode(&mode, video_handle);
   return mode.columns;
 }
 
@@ -51,15 +52,15 @@ void screen_write(int row, int column, std::span<const std::uint8_t> text, std::
   require_screen();
   const auto length = static_cast<std::uint16_t>(text.size());
   os2::VioWrtCharStrAtt(text.data(), length, static_cast<std::uint16_t>(row - 1),
-                        static_cast<std::uint16_t>(column - 1), &attribute, kVideoHandle);
+                        static_cast<std::uint16_t>(column - 1), &attribute, video_handle);
   os2::VioSetCurPos(static_cast<std::uint16_t>(row - 1),
-                    static_cast<std::uint16_t>(column - 1 + length), kVideoHandle);
+                    static_cast<std::uint16_t>(column - 1 + length), video_handle);
 }
 
 void screen_set_cursor(int row, int column) {
   require_screen();
   os2::VioSetCurPos(static_cast<std::uint16_t>(row - 1), static_cast<std::uint16_t>(column - 1),
-                    kVideoHandle);
+                    video_handle);
 }
 
 void screen_scroll_up(int top_row, int bottom_row, int columns, int lines, std::uint8_t attribute) {
@@ -68,7 +69,7 @@ void screen_scroll_up(int top_row, int bottom_row, int columns, int lines, std::
   os2::VioScrollUp(static_cast<std::uint16_t>(top_row - 1), 0,
                    static_cast<std::uint16_t>(bottom_row - 1),
                    static_cast<std::uint16_t>(columns - 1),
-                   static_cast<std::uint16_t>(lines == 0 ? 0xFFFF : lines), cell, kVideoHandle);
+                   static_cast<std::uint16_t>(lines == 0 ? 0xFFFF : lines), cell, video_handle);
 }
 
 void screen_bell() {
@@ -79,8 +80,8 @@ void screen_bell() {
 void screen_restore(int cursor_row, int cursor_column) {
   os2::set_teletype_rows(0, 0xFFFF);
   os2::VioSetCurPos(static_cast<std::uint16_t>(cursor_row - 1),
-                    static_cast<std::uint16_t>(cursor_column - 1), kVideoHandle);
-  os2::VioSetCurType(&saved_cursor, kVideoHandle);
+                    static_cast<std::uint16_t>(cursor_column - 1), video_handle);
+  os2::VioSetCurType(&saved_cursor, video_handle);
 }
 
 void stdout_write_byte(std::uint8_t byte) {
@@ -92,4 +93,4 @@ void message_write_byte(std::uint8_t byte) {
   stdout_write_byte(byte);
 }
 
-}  // namespace rt::platform
+}  // namespace rt::port

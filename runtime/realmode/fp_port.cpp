@@ -1,12 +1,10 @@
-// KOLVEX's coprocessor services: the BIOS equipment bit, and the coprocessor's error interrupt (the
-// NMI, vector 2), which records an error for delivery at the next standalone wait.
-#include "runtime/fp/fp_platform.h"
-
-#include "platform/dos/keyboard.h"
-#include "platform/dos/video.h"
+// KOLVEX's port, floating-point part: the BIOS equipment bit, and the coprocessor's error interrupt
+// (the NMI, vector 2), which records an error for delivery at the next standalone wait.
 #include "platform/dos/interrupts.h"
+#include "platform/dos/video.h"
+#include "runtime/port.h"
 
-namespace rt::platform {
+namespace rt::port {
 
 bool coprocessor_present() { return dos::equipment_list() & 0x0002; }
 
@@ -18,13 +16,9 @@ fp::CoprocessorErrorHandler installed_handler = nullptr;
 dos::NmiAction on_nmi(const dos::CoprocessorError& error) {
   const fp::FpuFault fault{error.status, error.control, error.opcode, error.address};
   return installed_handler(fault) == fp::FaultAction::divert ? dos::NmiAction::divert
-                                                              : dos::NmiAction::resume;
+                                                             : dos::NmiAction::resume;
 }
 }  // namespace
-
-// Nothing to set up beyond the error vector.
-void fp_platform_init() {}
-void fp_platform_terminate() {}
 
 void install_fpu_error_handler(fp::CoprocessorErrorHandler handler, void (*divert_to)()) {
   installed_handler = handler;
@@ -36,4 +30,4 @@ void remove_fpu_error_handler() {
   installed_handler = nullptr;
 }
 
-}  // namespace rt::platform
+}  // namespace rt::port

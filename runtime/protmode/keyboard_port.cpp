@@ -1,19 +1,20 @@
-// ZANDRY's keyboard: KbdCharIn, and standard input through DosRead.
+// ZANDRY's port, keyboard part: KbdCharIn, and standard input through DosRead.
 #include "platform/os2/doscalls.h"
 #include "platform/os2/kbdcalls.h"
 #include "runtime/keyboard.h"
-#include "runtime/platform.h"
-#include "runtime/termination_steps.h"
+#include "runtime/message_table.h"
+#include "runtime/port.h"
+#include "runtime/protmode/keyboard_steps.h"
 #include "runtime/termination.h"
 
-namespace rt {
+namespace rt::port {
 
 // The keyboard type, asked of the keyboard device in protected mode; a device that cannot be opened
 // or does not answer leaves the flag clear.
 void keyboard_setup_type() {
   std::uint8_t mode = 0;
   os2::DosGetMachineMode(&mode);
-  if (mode != 1) return;
+  if (mode != os2::MACHINE_MODE_PROTECTED) return;
   std::uint16_t device = 0;
   std::uint16_t action = 0;
   // Open an existing device, read only, shared, not inherited.
@@ -30,12 +31,12 @@ void keyboard_setup_type() {
 // Standard input's classification; then, with a screen, Ctrl-C ignored and the keyboard in binary
 // mode. A detached process whose standard input is the null device reads the keyboard, which fails.
 void keyboard_setup() {
-  keyboard_flags.stdin_redirected = platform::handle_redirected(0);
+  keyboard_flags.stdin_redirected = handle_redirected(0);
   if (keyboard_flags.detached) {
     std::uint16_t type = 0;
     std::uint16_t attribute = 0;
     os2::DosQHandType(0, &type, &attribute);
-    if (type == os2::HANDTYPE_DEVICE && (attribute & 0x0004) != 0) {
+    if (type == os2::HANDTYPE_DEVICE && (attribute & os2::DEVICE_NULL) != 0) {
       keyboard_flags.stdin_redirected = false;
     }
     return;
@@ -50,21 +51,18 @@ void keyboard_setup_break() {
   os2::DosSetSigHandler(nullptr, nullptr, nullptr, os2::SIGA_IGNORE, os2::SIG_CTRLBREAK);
 }
 
-}  // namespace rt
-
-namespace rt::platform {
-
+// The keyboard mode and the signal actions are left as they are at exit.
 void keyboard_restore() {}
 
 namespace {
-constexpr std::uint16_t kKeyboardHandle = 0;
+constexpr std::uint16_t keyboard_handle = 0;
 
 // KbdCharIn, repeated after DosSleep(0) while the keyboard subsystem answers 447. A detached process
 // has no keyboard.
 os2::KeyData keyboard_request(std::uint16_t wait) {
-  if (keyboard_flags.detached) run_error(68);
+  if (keyboard_flags.detached) run_error(error::device_unavailable);
   os2::KeyData key;
-  while (os2::KbdCharIn(&key, wait, kKeyboardHandle) == os2::ERROR_KBD_BUSY) os2::DosSleep(0);
+  while (os2::KbdCharIn(&key, wait, keyboard_handle) == os2::ERROR_KBD_BUSY) os2::DosSleep(0);
   return key;
 }
 }  // namespace
@@ -102,4 +100,4 @@ std::optional<std::uint8_t> stdin_read_byte() {
   return byte;
 }
 
-}  // namespace rt::platform
+}  // namespace rt::port

@@ -1,15 +1,13 @@
-// ZANDRY's coprocessor services: DosDevConfig's item 3, and the coprocessor error (vector 16)
+// ZANDRY's port, floating-point part: DosDevConfig's item 3, and the coprocessor error (vector 16)
 // delivered at once.
-#include "runtime/fp/fp_platform.h"
-
 #include "platform/os2/doscalls.h"
-#include "platform/os2/machine.h"
+#include "runtime/port.h"
 
-namespace rt::platform {
+namespace rt::port {
 
 bool coprocessor_present() {
   std::uint8_t present = 0;
-  os2::DosDevConfig(&present, 3, 0);
+  os2::DosDevConfig(&present, os2::DEVCONFIG_COPROCESSOR, 0);
   return present != 0;
 }
 
@@ -17,25 +15,13 @@ bool fpu_errors_wait_for_standalone_wait() { return false; }
 
 namespace {
 fp::CoprocessorErrorHandler installed_handler = nullptr;
-std::uint16_t code_alias = 0;
 
 os2::ExceptionAction on_coprocessor_error(const os2::ExceptionContext& context) {
   const fp::FpuFault fault{context.status, context.control, context.opcode, context.address};
   return installed_handler(fault) == fp::FaultAction::divert ? os2::ExceptionAction::divert
-                                                              : os2::ExceptionAction::resume;
+                                                             : os2::ExceptionAction::resume;
 }
 }  // namespace
-
-// The alias's result is not looked at: without it nothing is repeated, and the run goes on.
-void fp_platform_init() {
-  code_alias = 0;
-  os2::DosCreateCSAlias(os2::system().stack_selector, &code_alias);
-}
-
-void fp_platform_terminate() {
-  if (code_alias != 0) os2::DosFreeSeg(code_alias);
-  code_alias = 0;
-}
 
 void install_fpu_error_handler(fp::CoprocessorErrorHandler handler, void (*divert_to)()) {
   installed_handler = handler;
@@ -47,4 +33,4 @@ void remove_fpu_error_handler() {
   installed_handler = nullptr;
 }
 
-}  // namespace rt::platform
+}  // namespace rt::port

@@ -1,11 +1,11 @@
-// KOLVEX's screen: text video memory written directly, the cursor and scrolling through the BIOS
-// video service, redirected output and messages through DOS.
+// KOLVEX's port, screen part: text video memory written directly, the cursor and scrolling
+// through the BIOS video service, redirected output and messages through DOS.
 #include "platform/dos/dos.h"
 #include "platform/dos/machine.h"
 #include "platform/dos/video.h"
-#include "runtime/platform.h"
+#include "runtime/port.h"
 
-namespace rt::platform {
+namespace rt::port {
 
 namespace {
 
@@ -51,11 +51,11 @@ bool usable_text_mode(std::uint8_t mode) {
 // Waits for the CGA's horizontal retrace, when writing cannot show as snow; true when the vertical
 // retrace has begun, which leaves time for all remaining cells.
 bool wait_for_retrace() {
-  while (dos::port_in(dos::kCgaStatusPort) & 0x01) {
+  while (dos::port_in(dos::cga_status_port) & 0x01) {
   }
   std::uint8_t status = 0;
   do {
-    status = dos::port_in(dos::kCgaStatusPort);
+    status = dos::port_in(dos::cga_status_port);
   } while (!(status & 0x01));
   return (status & 0x08) != 0;
 }
@@ -67,7 +67,7 @@ DisplayInfo display_query() {
   display = DisplayState{};
   display.adapter = identify_adapter();
   if (display.adapter == Adapter::hercules) {
-    dos::port_out(dos::kHerculesConfigPort, 0xFD);  // configuration: graphics allowed, page 1 off
+    dos::port_out(dos::hercules_config_port, 0xFD);  // configuration: graphics allowed, page 1 off
   }
   display.columns = mode.columns;
   display.page = mode.page;
@@ -112,7 +112,7 @@ void screen_write(int row, int column, std::span<const std::uint8_t> text, std::
   // The BIOS data area follows the output, so that text the system writes continues there.
   const int next = first + static_cast<int>(text.size());
   dos::write_bios_word(
-      dos::kCursorPositions + 2u * display.page,
+      dos::bios_offset::cursor_positions + 2u * display.page,
       static_cast<std::uint16_t>((next / display.columns) << 8 | (next % display.columns)));
 }
 
@@ -146,4 +146,4 @@ void message_write_byte(std::uint8_t byte) {
   dos::direct_console_output(byte);
 }
 
-}  // namespace rt::platform
+}  // namespace rt::port

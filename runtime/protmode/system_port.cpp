@@ -1,10 +1,9 @@
-// ZANDRY's platform layer, system part: handles, clock, environment and exit over DOSCALLS.
-#include "runtime/platform.h"
-
+// ZANDRY's port, system part: identity, handles and clock over DOSCALLS.
 #include "platform/os2/doscalls.h"
 #include "platform/os2/machine.h"
+#include "runtime/port.h"
 
-namespace rt::platform {
+namespace rt::port {
 
 std::uint16_t code_segment() { return os2::system().code_selector; }
 
@@ -13,7 +12,7 @@ bool handle_redirected(int handle) {
   std::uint16_t attribute = 0;
   os2::DosQHandType(static_cast<std::uint16_t>(handle), &type, &attribute);
   if (type == os2::HANDTYPE_FILE || type == os2::HANDTYPE_PIPE) return true;
-  return (attribute & 0x0003) == 0;
+  return (attribute & (os2::DEVICE_STANDARD_INPUT | os2::DEVICE_STANDARD_OUTPUT)) == 0;
 }
 
 TimeOfDay time_of_day() {
@@ -22,8 +21,4 @@ TimeOfDay time_of_day() {
   return {now.hours, now.minutes, now.seconds, now.hundredths};
 }
 
-std::vector<std::string> environment_entries() { return os2::environment(); }
-
-void exit_process(int status) { os2::DosExit(1, static_cast<std::uint16_t>(status)); }
-
-}  // namespace rt::platform
+}  // namespace rt::port

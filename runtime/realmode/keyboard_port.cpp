@@ -1,12 +1,11 @@
-// KOLVEX's keyboard: the BIOS keyboard service, and standard input through DOS.
+// KOLVEX's port, keyboard part: the BIOS keyboard service, and standard input through DOS.
 #include "platform/dos/dos.h"
 #include "platform/dos/keyboard.h"
 #include "platform/dos/machine.h"
 #include "runtime/keyboard.h"
-#include "runtime/platform.h"
-#include "runtime/termination_steps.h"
+#include "runtime/port.h"
 
-namespace rt {
+namespace rt::port {
 namespace {
 
 struct BreakStateRecord {
@@ -21,15 +20,12 @@ void keyboard_setup() {
   // Model bytes FDh and FFh (PCjr, PC) have no enhanced keyboard flag.
   const std::uint8_t model = dos::machine().model_byte;
   keyboard_flags.enhanced_keyboard =
-      (model == 0xFE || model <= 0xFC) && (dos::memory().bios_data[dos::kKeyboardFlags3] & 0x10);
-  keyboard_flags.stdin_redirected = platform::handle_redirected(0);
+      (model == 0xFE || model <= 0xFC) &&
+      (dos::memory().bios_data[dos::bios_offset::keyboard_flags_3] & 0x10);
+  keyboard_flags.stdin_redirected = handle_redirected(0);
   saved_break_state = {true, dos::get_break_state()};
   dos::set_break_state(0);
 }
-
-}  // namespace rt
-
-namespace rt::platform {
 
 void keyboard_restore() {
   if (saved_break_state.saved) dos::set_break_state(saved_break_state.state);
@@ -74,4 +70,4 @@ std::optional<std::uint8_t> stdin_read_byte() {
   return byte;
 }
 
-}  // namespace rt::platform
+}  // namespace rt::port

@@ -1,0 +1,15 @@
+#include "tests/e2e_support/programs.h"
+
+#include "tests/expected_texts.h"
+
+namespace e2e {
+
+// KOLVEX_PATH and ZANDRY_PATH are the executables in the build tree, defined for this file alone.
+const std::array<Program, 2> programs{{
+    {"kolvex", KOLVEX_PATH, expected_texts::kolvex::banner, expected_texts::kolvex::running_line,
+     expected_texts::kolvex::module_name},
+    {"zandry", ZANDRY_PATH, expected_texts::zandry::banner, expected_texts::zandry::running_line,
+     expected_texts::zandry::module_name},
+}};
+
+}  // namespace e2e
