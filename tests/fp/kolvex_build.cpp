@@ -1,4 +1,5 @@
 #include "platform/dos/machine.h"
+#include "tests/expected_texts.h"
 #include "tests/fp/program.h"
 
 namespace fp_test {
@@ -9,6 +10,6 @@ void set_machine_coprocessor(bool present) {
 }
 void use_host_coprocessor_answer() { dos::machine().coprocessor_from_host = true; }
 const bool errors_wait_for_standalone_wait = true;
-const char* const module_name = "KOLVEX  ";
+const std::string& module_name = expected_texts::kolvex::module_name;
 
 }  // namespace fp_test

@@ -18,10 +18,13 @@
 #include "runtime/main_module.h"
 #include "runtime/port.h"
 #include "runtime/termination.h"
+#include "tests/expected_texts.h"
 #include "tests/fp/program.h"
 
 namespace {
 
+using expected_texts::exit_prompt;
+using expected_texts::report_label;
 using fp_test::run_program;
 
 class FpPath : public ::testing::Test {
@@ -37,7 +40,7 @@ struct No87Case {
   bool coprocessor_used;
 };
 
-const No87Case kNo87Cases[] = {
+const No87Case no87_cases[] = {
     {"value_echoed_after_its_blanks", {"NO87=   no coprocessor"}, true, "no coprocessor\r\n", false},
     {"empty_value_silent", {"NO87="}, true, "", false},
     {"blank_value_silent", {"NO87=    "}, true, "", false},
@@ -53,8 +56,9 @@ const No87Case kNo87Cases[] = {
     {"no87_without_asking_the_machine", {"NO87=on"}, false, "on\r\n", false},
 };
 
-TEST_F(FpPath, No87AndTheMachineChooseThePath) {
-  for (const No87Case& c : kNo87Cases) {
+// NO87 and the machine's answer choose the path.
+TEST_F(FpPath, ChosenByNo87AndMachine) {
+  for (const No87Case& c : no87_cases) {
     SCOPED_TRACE(c.name);
     fp_test::set_machine_coprocessor(c.machine_coprocessor);
     fake::Config config;
@@ -113,7 +117,7 @@ void run_statement(Statement statement) {
   Fpu::wait();
 }
 
-constexpr std::uint16_t kNotChecked = 0xFFFF;
+constexpr std::uint16_t not_checked = 0xFFFF;
 
 struct ErrorCase {
   const char* name;
@@ -122,7 +126,7 @@ struct ErrorCase {
   std::uint16_t emulator_error;
 };
 
-const ErrorCase kErrorCases[] = {
+const ErrorCase error_cases[] = {
     {"zero_by_zero_is_overflow", Statement::zero_by_zero, 6, 6},
     {"division_by_zero", Statement::one_by_zero, 11, 11},
     {"square_root_of_negative_is_illegal_call", Statement::square_root_of_minus_one, 5, 5},
@@ -130,13 +134,14 @@ const ErrorCase kErrorCases[] = {
     {"single_overflow_on_store", Statement::overflow_on_store, 6, 6},
     // The emulator reports an invalid load. The coprocessor drops it, but an unmasked exception
     // leaves its stack unchanged, so the store that follows meets an empty register.
-    {"load_of_signalling_nan", Statement::load_of_signalling_nan, kNotChecked, 6},
+    {"load_of_signalling_nan", Statement::load_of_signalling_nan, not_checked, 6},
     {"no_fault", Statement::no_fault, 0, 0},
 };
 
-TEST_F(FpPath, ExceptionsBecomeRunTimeErrorsOnBothPaths) {
+// On both paths the unmasked exceptions become run-time errors.
+TEST_F(FpPath, ExceptionsToRunTimeErrors) {
   for (const bool coprocessor : {true, false}) {
-    for (const ErrorCase& c : kErrorCases) {
+    for (const ErrorCase& c : error_cases) {
       SCOPED_TRACE(std::string(c.name) + (coprocessor ? " on the coprocessor" : " emulated"));
       fp_test::set_machine_coprocessor(coprocessor);
       static Statement statement;
@@ -156,7 +161,7 @@ TEST_F(FpPath, ExceptionsBecomeRunTimeErrorsOnBothPaths) {
       EXPECT_EQ(used, coprocessor);
       EXPECT_EQ(outcome.status, 0);
       const std::uint16_t error = coprocessor ? c.coprocessor_error : c.emulator_error;
-      if (error == kNotChecked) continue;
+      if (error == not_checked) continue;
       EXPECT_EQ(outcome.error, error);
       // KOLVEX's coprocessor errors wait for the standalone wait; everywhere else they arrive at
       // the operation (a store's own exception reaches the x87 only at the wait after it).
@@ -238,8 +243,9 @@ TEST_F(FpPath, PowCellFaultAtDriverCall) {
   }
 }
 
-// The driver itself: one pass, then a report whose rate divides by zero seconds, on each path.
-TEST_F(FpPath, RunStoppedBeforeTheClockAdvancesEndsInDivisionByZero) {
+// The driver itself, stopped before the clock advances: one pass, then a report whose rate divides
+// by zero seconds, on each path.
+TEST_F(FpPath, InstantStopDividesByZero) {
   for (const bool no87 : {false, true}) {
     SCOPED_TRACE(no87 ? "emulated" : "on the coprocessor");
     fp_test::set_machine_coprocessor(true);
@@ -252,18 +258,19 @@ TEST_F(FpPath, RunStoppedBeforeTheClockAdvancesEndsInDivisionByZero) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(rt::fp::coprocessor_in_use(), false);  // fp_terminate has run
     EXPECT_EQ(rt::run_state.error_code, 11);
-    EXPECT_EQ(fake::row(4), "Counts,Seconds,Counts/Sec:  1  0");
+    EXPECT_EQ(fake::row(4), report_label + " 1  0");
     const std::string prefix =
         std::string("Division by zero in module ") + fp_test::module_name + " at address ";
     const std::string error = fake::row(5);
     ASSERT_EQ(error.rfind(prefix, 0), 0u) << error;
     // The place lies in the main module: an offset into the driver's code, not the null offset.
     EXPECT_NE(error.substr(prefix.size() + 5), "0000") << error;
-    EXPECT_EQ(fake::row(7), "Hit any key to return to system");
+    EXPECT_EQ(fake::row(7), exit_prompt);
   }
 }
 
-TEST_F(FpPath, EmulatedRunReportsAsTheCoprocessorDoes) {
+// An emulated run reports as a run on the coprocessor does.
+TEST_F(FpPath, EmulatedReportsAsCoprocessor) {
   for (const bool no87 : {false, true}) {
     SCOPED_TRACE(no87 ? "emulated" : "on the coprocessor");
     fake::Config config;
@@ -273,7 +280,7 @@ TEST_F(FpPath, EmulatedRunReportsAsTheCoprocessorDoes) {
     fake::reset(config);
     const fake::Result result = fake::run([] { rt::port::program_start(driver::main_module); });
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(fake::row(4), "Counts,Seconds,Counts/Sec:  1  1.25  .8");
+    EXPECT_EQ(fake::row(4), report_label + " 1  1.25  .8");
   }
 }
 

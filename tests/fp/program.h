@@ -25,6 +25,6 @@ Outcome run_program(fake::Config config, std::function<void()> statement);
 void set_machine_coprocessor(bool present);
 void use_host_coprocessor_answer();
 extern const bool errors_wait_for_standalone_wait;
-extern const char* const module_name;
+extern const std::string& module_name;
 
 }  // namespace fp_test

@@ -1,4 +1,5 @@
 #include "platform/os2/machine.h"
+#include "tests/expected_texts.h"
 #include "tests/fp/program.h"
 
 namespace fp_test {
@@ -9,6 +10,6 @@ void set_machine_coprocessor(bool present) {
 }
 void use_host_coprocessor_answer() { os2::system().coprocessor_from_host = true; }
 const bool errors_wait_for_standalone_wait = false;
-const char* const module_name = "ZANDRY  ";
+const std::string& module_name = expected_texts::zandry::module_name;
 
 }  // namespace fp_test

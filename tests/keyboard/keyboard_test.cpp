@@ -18,10 +18,10 @@ std::string bytes(std::initializer_list<int> codes) {
 
 const std::string nul = bytes({0});
 
-constexpr Keystroke kUp{0, 0x48};
-constexpr Keystroke kBreak{0, 0};
-constexpr Keystroke kAltEnter{0, 0x1C};
-constexpr Keystroke kFD{0xFD, 0};
+constexpr Keystroke up{0, 0x48};
+constexpr Keystroke break_key{0, 0};
+constexpr Keystroke alt_enter{0, 0x1C};
+constexpr Keystroke character_fd{0xFD, 0};
 
 struct Case {
   const char* name;
@@ -34,33 +34,30 @@ struct Case {
   friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 };
 
-const Case kCases[] = {
+const Case script_cases[] = {
     {"NoKeyPollsEmpty", true, {}, {}, "pp", {"", ""}, {}},
-    {"UpPollGivesScanWaitGivesZeroOnly", true, {kUp, kUp}, {}, "pwp", {bytes({0, 0x48}), nul, ""},
-     {}},
+    {"UpPollScanWaitZero", true, {up, up}, {}, "pwp", {bytes({0, 0x48}), nul, ""}, {}},
     {"FunctionKeysPoll", true, {{0, 0x3B}, {0, 0x54}, {0, 0x86}}, {}, "ppp",
      {bytes({0, 0x3B}), bytes({0, 0x54}), bytes({0, 0x86})}, {}},
     {"FunctionKeysWait", true, {{0, 0x3B}, {0, 0x54}, {0, 0x86}}, {}, "wwwp",
      {nul, nul, nul, ""}, {}},
-    {"AltEnterIgnoredByPollAndUsedUp", true, {kAltEnter, {'a', 0x1E}}, {}, "pp", {"", "a"}, {}},
-    {"AltEnterIgnoredByWait", true, {kAltEnter}, {{'b', 0x30}}, "w", {"b"}, {}},
-    {"BreakAloneEmptyPoll", true, {kBreak}, {}, "pp", {"", ""}, {}},
-    {"BreakThenWaitingKeyInOnePoll", true, {kBreak, {'a', 0x1E}}, {}, "pp", {"a", ""}, {}},
-    {"BreakAtWaitGivesZero", true, {kBreak}, {}, "wp", {nul, ""}, {}},
-    {"BreakTypedDuringWaitGivesZero", true, {}, {kBreak}, "w", {nul}, {}},
-    {"FdTypedAheadIgnoredByPoll", true, {kFD, {'a', 0x1E}}, {}, "pp", {"", "a"}, {}},
-    {"FdTypedAheadIgnoredByWait", true, {kFD, {'a', 0x1E}}, {}, "wp", {"a", ""}, {}},
-    {"FdTypedDuringWait", true, {}, {kFD, {'c', 0x2E}}, "w", {"c"}, {{bytes({0xFD})}}},
-    {"HighCharactersUnchanged", true, {{0x80, 0}, {0xFE, 0}, {0xFF, 0}, {0, 0xFD}, {0, 0xFE}},
+    {"AltEnterIgnoredByPoll", true, {alt_enter, {'a', 0x1E}}, {}, "pp", {"", "a"}, {}},
+    {"AltEnterIgnoredByWait", true, {alt_enter}, {{'b', 0x30}}, "w", {"b"}, {}},
+    {"BreakAloneEmptyPoll", true, {break_key}, {}, "pp", {"", ""}, {}},
+    {"BreakThenKeyInOnePoll", true, {break_key, {'a', 0x1E}}, {}, "pp", {"a", ""}, {}},
+    {"BreakAtWaitGivesZero", true, {break_key}, {}, "wp", {nul, ""}, {}},
+    {"BreakDuringWaitIsZero", true, {}, {break_key}, "w", {nul}, {}},
+    {"FdAheadIgnoredByPoll", true, {character_fd, {'a', 0x1E}}, {}, "pp", {"", "a"}, {}},
+    {"FdAheadIgnoredByWait", true, {character_fd, {'a', 0x1E}}, {}, "wp", {"a", ""}, {}},
+    {"FdTypedDuringWait", true, {}, {character_fd, {'c', 0x2E}}, "w", {"c"}, {{bytes({0xFD})}}},
+    {"HighCharsUnchanged", true, {{0x80, 0}, {0xFE, 0}, {0xFF, 0}, {0, 0xFD}, {0, 0xFE}},
      {}, "ppppp", {bytes({0x80}), bytes({0xFE}), bytes({0xFF}), bytes({0x80}), bytes({0xFE})}, {}},
-    {"SeparateUpOnEnhancedKeyboard", true, {{0xE0, 0x48}, {0xE0, 0x48}}, {}, "pw",
+    {"SeparateUpEnhanced", true, {{0xE0, 0x48}, {0xE0, 0x48}}, {}, "pw",
      {bytes({0, 0x48}), nul}, {}},
-    {"AltKeypad224OnEnhancedKeyboardIgnored", true, {{0xE0, 0}, {0xF0, 0}}, {}, "pp", {"", ""},
-     {}},
-    {"AltKeypad224WithoutEnhancedKeyboard", false, {{0xE0, 0}, {0xF0, 0}}, {}, "pw",
+    {"AltKeypad224Ignored", true, {{0xE0, 0}, {0xF0, 0}}, {}, "pp", {"", ""}, {}},
+    {"AltKeypad224NoEnhanced", false, {{0xE0, 0}, {0xF0, 0}}, {}, "pw",
      {bytes({0xE0}), bytes({0xF0})}, {}},
-    {"KeypadEnterAndSlashAreCharacters", true, {{13, 0xE0}, {'/', 0xE0}}, {}, "pw", {"\r", "/"},
-     {}},
+    {"KeypadEnterAndSlash", true, {{13, 0xE0}, {'/', 0xE0}}, {}, "pw", {"\r", "/"}, {}},
     {"EscAndCtrlBracket", true, {{27, 0x01}, {27, 0x1A}, {27, 0x01}}, {}, "pww",
      {"\x1b", "\x1b", "\x1b"}, {}},
     {"CtrlCIsCharacterThree", true, {{3, 0x2E}, {3, 0x2E}}, {}, "pw", {"\x03", "\x03"}, {}},
@@ -72,7 +69,8 @@ const Case kCases[] = {
 
 class Scripted : public testing::TestWithParam<Case> {};
 
-TEST_P(Scripted, KeysReachTheProgram) {
+// The keys typed ahead and typed during the waits reach the program as each case expects.
+TEST_P(Scripted, Keys) {
   const Case& c = GetParam();
   kbtest::reset_machine(c.enhanced);
   fake::Config config;
@@ -84,7 +82,7 @@ TEST_P(Scripted, KeysReachTheProgram) {
   EXPECT_EQ(outcome.results, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keyboard, Scripted, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(, Scripted, testing::ValuesIn(script_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Redirected standard input: every byte unchanged, one per call of either operation, and the call
@@ -96,9 +94,9 @@ struct RedirectedCase {
   friend void PrintTo(const RedirectedCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class Redirected : public testing::TestWithParam<RedirectedCase> {};
+class Stdin : public testing::TestWithParam<RedirectedCase> {};
 
-TEST_P(Redirected, BytesOnePerCallThenTheEnd) {
+TEST_P(Stdin, OnePerCallThenEnd) {
   kbtest::reset_machine(true);
   fake::Config config;
   config.stdin_kind = GetParam().kind;
@@ -113,14 +111,15 @@ TEST_P(Redirected, BytesOnePerCallThenTheEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Keyboard, Redirected,
+    , Stdin,
     testing::Values(RedirectedCase{"File", host::HandleKind::file, false},
                     RedirectedCase{"Pipe", host::HandleKind::pipe, false},
                     RedirectedCase{"OtherDevice", host::HandleKind::character_device, false},
-                    RedirectedCase{"FailingReadEndsInput", host::HandleKind::file, true}),
+                    RedirectedCase{"FailingRead", host::HandleKind::file, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Redirected, EmptyInputEndsAtTheFirstWait) {
+// Empty redirected input ends the program at the first wait.
+TEST(Redirected, EmptyEndsAtFirstWait) {
   kbtest::reset_machine(true);
   fake::Config config;
   config.stdin_kind = host::HandleKind::file;

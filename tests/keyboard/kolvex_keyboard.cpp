@@ -25,7 +25,8 @@ struct ModelCase {
   bool enhanced;
 };
 
-TEST(KolvexSetup, EnhancedKeyboardFromModelByteAndFlag) {
+// The enhanced keyboard is used where the model byte and the BIOS flag both allow it.
+TEST(KolvexSetup, EnhancedFromModelAndFlag) {
   const ModelCase cases[] = {{0xFC, true, true},  {0xFC, false, false}, {0xFE, true, true},
                              {0xFD, true, false}, {0xFF, true, false},  {0xF8, true, true},
                              {0x00, true, true}};
@@ -42,7 +43,7 @@ TEST(KolvexSetup, EnhancedKeyboardFromModelByteAndFlag) {
 
 // The old BIOS functions, used without the enhanced flag, give the separate cursor keys as the
 // keypad's.
-TEST(KolvexSetup, SeparateCursorKeyThroughTheOldFunctions) {
+TEST(KolvexSetup, SeparateKeysAsKeypads) {
   kbtest::reset_machine(true);
   dos::machine().model_byte = 0xFF;
   fake::Config config;
@@ -51,7 +52,8 @@ TEST(KolvexSetup, SeparateCursorKeyThroughTheOldFunctions) {
   EXPECT_EQ(outcome.results, (std::vector<std::string>{std::string("\0\x48", 2), std::string(1, 0)}));
 }
 
-TEST(KolvexSetup, BreakCheckingOffDuringTheRunAndPutBack) {
+// DOS's Ctrl-Break checking is off during the run and put back as found.
+TEST(KolvexSetup, BreakOffThenPutBack) {
   for (const std::uint8_t found : {0, 1}) {
     kbtest::reset_machine(true);
     dos::machine().break_checking = found;
@@ -66,7 +68,8 @@ TEST(KolvexSetup, BreakCheckingOffDuringTheRunAndPutBack) {
   }
 }
 
-TEST(KolvexSetup, BreakCheckingPutBackAfterTheEndOfRedirectedInput) {
+// Ctrl-Break checking is put back when the end of redirected input ends the program.
+TEST(KolvexSetup, BreakBackAtInputEnd) {
   kbtest::reset_machine(true);
   dos::machine().break_checking = 1;
   fake::Config config;

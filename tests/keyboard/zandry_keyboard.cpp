@@ -32,7 +32,9 @@ struct TypeCase {
   int closed;
 };
 
-TEST(ZandrySetup, KeyboardTypeFromTheKeyboardDevice) {
+// The keyboard type comes from KBD$ (opened, asked and closed again, in protected mode only);
+// without an answer the keyboard counts as standard.
+TEST(ZandrySetup, KeyboardTypeFromDevice) {
   const TypeCase cases[] = {
       {"Enhanced", true, true, true, true, true, 1, 1, 1},
       {"Standard", true, true, true, false, false, 1, 1, 1},
@@ -56,7 +58,8 @@ TEST(ZandrySetup, KeyboardTypeFromTheKeyboardDevice) {
   }
 }
 
-TEST(ZandrySetup, SignalsIgnoredAndBinaryModeThroughBusyAnswers) {
+// Ctrl-C and Ctrl-Break are ignored, and binary mode is set even when the keyboard answers busy.
+TEST(ZandrySetup, SignalsAndBinaryMode) {
   kbtest::reset_machine(true);
   os2::system().status_busy_answers = 3;
   std::uint16_t ctrl_c = 9;
@@ -85,7 +88,7 @@ TEST(ZandryKeys, BusyKeyboardIsAskedAgain) {
 
 // Without a screen: standard input at the null device reads the keyboard, which is unavailable;
 // from a file it is read as usual. Ctrl-Break is ignored in both, Ctrl-C and binary mode are not set.
-TEST(ZandrySetup, DetachedNullInputFailsAtTheFirstWait) {
+TEST(ZandrySetup, DetachedNullFailsAtWait) {
   kbtest::reset_machine(true);
   fake::Config config;
   config.console = false;

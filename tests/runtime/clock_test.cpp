@@ -12,7 +12,8 @@ struct Case {
   float seconds;
 };
 
-TEST(ClockSeconds, SecondsSinceMidnightAsTheNearestSingle) {
+// The seconds since midnight, as the nearest single-precision number.
+TEST(ClockSeconds, SinceMidnightAsSingle) {
   const Case cases[] = {
       {{0, 0, 0, 0}, 0.0f},
       {{0, 0, 0, 1}, 0.009999999776482582f},

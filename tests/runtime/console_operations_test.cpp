@@ -5,10 +5,12 @@
 #include "platform/dos/machine.h"
 #include "runtime/console.h"
 #include "runtime/console_operations.h"
+#include "tests/expected_texts.h"
 #include "tests/fake_host/fake_host.h"
 
 namespace {
 
+using expected_texts::report_label;
 using rt::LineMode;
 
 TEST(Strings, EqualityAndCharacterStrings) {
@@ -38,15 +40,17 @@ class PrintLayout : public ::testing::Test {
   }
 };
 
-TEST_F(PrintLayout, NumbersCarrySignPlaceAndTrailingBlank) {
-  rt::print_text(rt::String("Counts,Seconds,Counts/Sec: "), LineMode::keep_open);
+// A number is printed with its sign place and a trailing blank.
+TEST_F(PrintLayout, NumberSignAndBlank) {
+  rt::print_text(rt::String(report_label), LineMode::keep_open);
   rt::print_number(1234567.0f, LineMode::keep_open);
   rt::print_number(12.25f, LineMode::keep_open);
   rt::print_number(-2.0f, LineMode::end_line);
-  EXPECT_EQ(output(), "Counts,Seconds,Counts/Sec:  1234567  12.25 -2 \r\n");
+  EXPECT_EQ(output(), report_label + " 1234567  12.25 -2 \r\n");
 }
 
-TEST_F(PrintLayout, FitRuleStartsAnItemThatDoesNotFitOnANewLine) {
+// The fit rule: an item that does not fit in the rest of the line starts on a new line.
+TEST_F(PrintLayout, UnfitItemStartsNewLine) {
   rt::print_text(rt::String(std::string(72, 'x')), LineMode::keep_open);
   rt::print_number(1234567.0f, LineMode::keep_open);  // 9 characters, 8 columns left
   rt::print_text(rt::String(std::string(71, 'y')), LineMode::keep_open);  // exactly fills the rest
@@ -55,7 +59,8 @@ TEST_F(PrintLayout, FitRuleStartsAnItemThatDoesNotFitOnANewLine) {
   EXPECT_EQ(output(), std::string(72, 'x') + "\r\n 1234567 " + std::string(71, 'y') + "\r\n\r\n");
 }
 
-TEST_F(PrintLayout, TextLongerThanTheLineAtItsStartIsNotPrecededByALineEnd) {
+// A text longer than the line, at the line's start, is not preceded by a line end.
+TEST_F(PrintLayout, LongTextNoLineEndBefore) {
   rt::print_text(rt::String(std::string(100, 'z')), LineMode::end_line);
   EXPECT_EQ(output(), std::string(100, 'z') + "\r\n");
 }

@@ -6,18 +6,20 @@
 
 #include "platform/dos/interrupts.h"
 #include "platform/dos/machine.h"
+#include "tests/expected_texts.h"
 #include "tests/startup/startup_support.h"
 
 namespace {
 
-using startup_test::kBanner;
+using expected_texts::kolvex::module_name;
+using startup_test::banner;
 using startup_test::matches;
 using startup_test::pattern_for;
 using startup_test::run_program;
 
-constexpr std::uint32_t kBiosTimer = 0xF000FEA5;
-constexpr std::uint32_t kBiosKeyboard = 0xF000E987;
-constexpr std::uint32_t kBiosTick = 0xF000FF53;
+constexpr std::uint32_t bios_timer = 0xF000FEA5;
+constexpr std::uint32_t bios_keyboard = 0xF000E987;
+constexpr std::uint32_t bios_tick = 0xF000FF53;
 
 struct Case {
   const char* name;
@@ -30,24 +32,24 @@ struct Case {
   std::uint8_t break_after = 1;  // DOS's Ctrl-Break checking at exit; BREAK=ON at start
 };
 
-const Case kCases[] = {
+const Case failure_cases[] = {
     {"DOS 1.x ends at once, silently", 1, 25, 0x7E00, 0, 0, "", 1},
     {"DOS 2.00 is too old", 2, 0, 0x7E00, 0, 0, "\r\nRequires DOS 2\\.10 or later\r\n", 1},
     {"DOS 2.01 is too old (minor version in decimal)", 2, 1, 0x7E00, 0, 0,
      "\r\nRequires DOS 2\\.10 or later\r\n", 1},
-    {"DOS 2.10 runs", 2, 10, 0x7E00, 0, 0, kBanner, 1},
-    {"DOS 2.11 runs", 2, 11, 0x7E00, 0, 0, kBanner, 1},
+    {"DOS 2.10 runs", 2, 10, 0x7E00, 0, 0, banner, 1},
+    {"DOS 2.11 runs", 2, 11, 0x7E00, 0, 0, banner, 1},
     {"a block too small for the stack", 6, 22, 0x0240 + 0x0100, 0, 0, "\r\nOut of memory\r\n",
      1},
-    {"a block that only just holds the stack", 6, 22, 0x0240 + 0x01C1, 0, 0, kBanner, 1},
+    {"a block that only just holds the stack", 6, 22, 0x0240 + 0x01C1, 0, 0, banner, 1},
     {"conflicting module flags", 6, 22, 0x7E00, 0x000C, 0,
      "\r\nError during run-time initialization\r\n", 0},
     {"a frame the stack cannot hold", 6, 22, 0x7E00, 0, 0x07FF,
-     "\r\nOut of stack space in module KOLVEX   at address 1F4A:0000\r\n", 1},
+     "\r\nOut of stack space in module " + module_name + " at address 1F4A:0000\r\n", 1},
 };
 
-TEST(KolvexStartup, FailuresAndTheirReports) {
-  for (const Case& c : kCases) {
+TEST(KolvexStartup, FailureReports) {
+  for (const Case& c : failure_cases) {
     SCOPED_TRACE(c.name);
     dos::MachineDescription& m = dos::machine();
     m = dos::MachineDescription{};
@@ -66,9 +68,9 @@ TEST(KolvexStartup, FailuresAndTheirReports) {
     EXPECT_EQ(dos::get_divide_error_vector(), nullptr);
     EXPECT_EQ(dos::get_overflow_vector(), nullptr);
     EXPECT_EQ(dos::get_critical_error_vector(), nullptr);
-    EXPECT_EQ(dos::get_vector(0x08), kBiosTimer);
-    EXPECT_EQ(dos::get_vector(0x09), kBiosKeyboard);
-    EXPECT_EQ(dos::get_vector(0x1C), kBiosTick);
+    EXPECT_EQ(dos::get_vector(0x08), bios_timer);
+    EXPECT_EQ(dos::get_vector(0x09), bios_keyboard);
+    EXPECT_EQ(dos::get_vector(0x1C), bios_tick);
     EXPECT_EQ(dos::get_vector(0xEF), 0u);
     EXPECT_EQ(dos::get_vector(0xF0), 0u);
     // A start-up failure after the keyboard's set-up skips its restore; the others put BREAK back.
@@ -80,7 +82,8 @@ TEST(KolvexStartup, FailuresAndTheirReports) {
   }
 }
 
-TEST(KolvexStartup, CascadeLineUnmaskedOnlyOnTheAtFamily) {
+// The interrupt controller's cascade line is unmasked on the AT family only.
+TEST(KolvexStartup, CascadeOnlyOnAtFamily) {
   struct MaskCase {
     std::uint8_t model;
     std::uint8_t mask_after;
@@ -101,7 +104,7 @@ TEST(KolvexStartup, CascadeLineUnmaskedOnlyOnTheAtFamily) {
 dos::CriticalError critical_case;
 void meet_critical_error() { dos::critical_error(critical_case); }
 
-TEST(KolvexStartup, CriticalErrorsBecomeRunTimeErrors) {
+TEST(KolvexStartup, CriticalErrorTexts) {
   struct ErrorCase {
     std::uint8_t error;
     bool disk;
@@ -127,8 +130,8 @@ TEST(KolvexStartup, CriticalErrorsBecomeRunTimeErrors) {
     const fake::Result result =
         run_program(config, startup_test::module_with(meet_critical_error));
     EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(matches(result.stdout_bytes, std::string("\r\n") + c.text +
-                                                 " in module KOLVEX   at address 1F4A:[0-9A-F]{4}\r\n"))
+    EXPECT_TRUE(matches(result.stdout_bytes, std::string("\r\n") + c.text + " in module " +
+                                                 module_name + " at address 1F4A:[0-9A-F]{4}\r\n"))
         << result.stdout_bytes;
   }
 }

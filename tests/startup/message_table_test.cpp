@@ -31,7 +31,8 @@ std::vector<Entry> parse_stored_table() {
   return entries;
 }
 
-TEST(MessageTable, StoredFormHasMarkerEntriesAndEnd) {
+// The stored form: the marker, the entries (each found by message_text), the end marker.
+TEST(MessageTable, MarkerEntriesAndEnd) {
   const auto table = rt::message_table();
   ASSERT_GE(table.size(), 10u);
   EXPECT_EQ(std::string(table.begin(), table.begin() + 8), "<<FMSG>>");
@@ -84,7 +85,8 @@ TEST(MessageTable, TextsByteForByte) {
   }
 }
 
-TEST(MessageTable, IdentifiersWithoutEntryFindNothing) {
+// Identifiers without an entry find nothing.
+TEST(MessageTable, UnknownIdsFindNothing) {
   for (std::uint16_t id : {0x0000, 0x0001, 0x100B & 0x00FF, 0x1001, 0x1015, 0x10FE, 0x9A01,
                            0x9A10, 0xFFFF}) {
     EXPECT_FALSE(rt::message_text(static_cast<std::uint16_t>(id))) << std::hex << id;

@@ -40,14 +40,14 @@ inline std::string literal(const std::string& text) {
   return std::regex_replace(text, special, R"(\$&)");
 }
 
-// An expected standard output, as a regular expression in which kBanner stands for the build's
+// An expected standard output, as a regular expression in which `banner` stands for the build's
 // banner line (a run that reaches the driver ends at its first key wait).
-inline const std::string kBanner = "{banner}";
+inline const std::string banner = "{banner}";
 
 inline std::string pattern_for(std::string output) {
-  const std::size_t at = output.find(kBanner);
+  const std::size_t at = output.find(banner);
   if (at != std::string::npos) {
-    output.replace(at, kBanner.size(), literal(session::expected.banner) + "\r\n");
+    output.replace(at, banner.size(), literal(session::expected.banner) + "\r\n");
   }
   return output;
 }

@@ -6,18 +6,21 @@
 #include <string>
 
 #include "platform/host/host.h"
+#include "tests/expected_texts.h"
 #include "tests/session/expectations.h"
 #include "tests/startup/startup_support.h"
 
 namespace {
 
+using expected_texts::decision_prompt;
+using expected_texts::exit_prompt;
+using expected_texts::report_label;
 using session::expected;
 using startup_test::matches;
 using startup_test::run_program;
 
-const std::string kCrLf = "\r\n";
-const std::string kPartialReport = "Counts,Seconds,Counts/Sec:  1  0 ";
-const std::string kDecisionPrompt = "Press <Esc> to quit";
+const std::string crlf = "\r\n";
+const std::string partial_report = report_label + " 1  0 ";
 
 std::string division_line_pattern() {
   return "Division by zero in module " + expected.module_name + " at address " +
@@ -31,7 +34,9 @@ bool screen_shows(const std::string& text) {
   return false;
 }
 
-TEST(Termination, DivisionByZeroOnTheScreenWaitsForOneKey) {
+// The fatal report of a run stopped before the clock advances, on the screen: the exit prompt
+// waits for one key.
+TEST(Termination, ZeroDivideOnScreen) {
   fake::Config config;
   config.keys = {fake::key('a'), fake::key('x'), fake::key('t')};  // 't' is flushed by the prompt
   config.later_keys = {fake::key('k')};
@@ -40,46 +45,49 @@ TEST(Termination, DivisionByZeroOnTheScreenWaitsForOneKey) {
   EXPECT_EQ(fake::row(1), expected.banner);
   EXPECT_EQ(fake::row(2), expected.running_line);
   EXPECT_EQ(fake::row(3), "");
-  EXPECT_EQ(fake::row(4), "Counts,Seconds,Counts/Sec:  1  0");
+  EXPECT_EQ(fake::row(4), report_label + " 1  0");
   EXPECT_TRUE(matches(fake::row(5), division_line_pattern())) << fake::row(5);
   EXPECT_EQ(fake::row(6), "");
-  EXPECT_EQ(fake::row(7), "Hit any key to return to system");
+  EXPECT_EQ(fake::row(7), exit_prompt);
   EXPECT_EQ(fake::row(8), "");
   // One key taken ('k'), the cursor at the start of the next line, visible again.
   EXPECT_EQ(host::screen.cursor_row(), 7);
   EXPECT_EQ(host::screen.cursor_column(), 0);
   EXPECT_TRUE(host::screen.cursor_visible());
-  EXPECT_FALSE(screen_shows(kDecisionPrompt));
+  EXPECT_FALSE(screen_shows(decision_prompt));
   EXPECT_TRUE(result.stdout_bytes.empty());
 }
 
-TEST(Termination, DivisionByZeroWithOutputToAFileShowsNoPrompt) {
+// With standard output to a file the report goes there, and no prompt waits.
+TEST(Termination, ZeroDivideOutputToFile) {
   fake::Config config;
   config.stdout_kind = host::HandleKind::file;
   config.keys = {fake::key('a'), fake::key('x')};
   const fake::Result result = run_program(config);
   EXPECT_EQ(result.status, 0);  // not -1: no key was waited for
-  const std::string head = expected.banner + kCrLf + expected.running_line + kCrLf + kCrLf +
-                           kPartialReport + kCrLf;
+  const std::string head = expected.banner + crlf + expected.running_line + crlf + crlf +
+                           partial_report + crlf;
   ASSERT_EQ(result.stdout_bytes.substr(0, head.size()), head);
   const std::string rest = result.stdout_bytes.substr(head.size());
   EXPECT_TRUE(matches(rest, division_line_pattern() + "\r\n")) << rest;
 }
 
-TEST(Termination, DivisionByZeroWithOnlyInputRedirectedShowsTheReportWithoutPrompt) {
+// With only standard input redirected the report is on the screen, without the exit prompt.
+TEST(Termination, ZeroDivideInputFromFile) {
   fake::Config config;
   config.stdin_kind = host::HandleKind::file;
   config.stdin_bytes = "ax";  // the banner's key, then the run's first poll
   const fake::Result result = run_program(config);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(fake::row(4), "Counts,Seconds,Counts/Sec:  1  0");
+  EXPECT_EQ(fake::row(4), report_label + " 1  0");
   EXPECT_TRUE(matches(fake::row(5), division_line_pattern())) << fake::row(5);
-  EXPECT_FALSE(screen_shows("Hit any key"));
-  EXPECT_FALSE(screen_shows(kDecisionPrompt));
+  EXPECT_FALSE(screen_shows(exit_prompt));
+  EXPECT_FALSE(screen_shows(decision_prompt));
   EXPECT_TRUE(host::screen.cursor_visible());
 }
 
-TEST(Termination, EndOfRedirectedInputEndsQuietly) {
+// The end of redirected input ends the program quietly.
+TEST(Termination, InputEndIsQuiet) {
   struct Case {
     const char* name;
     host::HandleKind stdout_kind;
@@ -100,8 +108,8 @@ TEST(Termination, EndOfRedirectedInputEndsQuietly) {
     const fake::Result result = run_program(config);
     EXPECT_EQ(result.status, 0);
     if (c.stdout_kind == host::HandleKind::file) {
-      std::string printed = expected.banner + kCrLf;
-      if (!c.input.empty()) printed += expected.running_line + kCrLf;
+      std::string printed = expected.banner + crlf;
+      if (!c.input.empty()) printed += expected.running_line + crlf;
       EXPECT_EQ(result.stdout_bytes, printed);
     } else {
       EXPECT_EQ(fake::row(1), expected.banner);
@@ -111,7 +119,8 @@ TEST(Termination, EndOfRedirectedInputEndsQuietly) {
   }
 }
 
-TEST(Termination, IntegerDivideErrorInTheMainModuleIsErrorEleven) {
+// An integer divide error in the main module is reported as error 11, division by zero.
+TEST(Termination, IntegerDivideIsError11) {
   fake::Config config;
   config.stdout_kind = host::HandleKind::file;
   const rt::ModuleDescriptor module = startup_test::module_with(startup_test::divide_by_zero);

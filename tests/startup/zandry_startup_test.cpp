@@ -5,11 +5,13 @@
 #include <string>
 
 #include "platform/os2/machine.h"
+#include "tests/expected_texts.h"
 #include "tests/startup/startup_support.h"
 
 namespace {
 
-using startup_test::kBanner;
+using expected_texts::zandry::module_name;
+using startup_test::banner;
 using startup_test::matches;
 using startup_test::pattern_for;
 using startup_test::run_program;
@@ -24,19 +26,19 @@ struct Case {
   int status = 0;
 };
 
-const Case kCases[] = {
+const Case failure_cases[] = {
     {"the data segment cannot grow", false, 0x2C40, 0, 0,
      "\r\nrun-time error R6009\r\n- not enough space for environment\r\n", 255},
-    {"a 64 KB data segment needs no growing", false, 0, 0, 0, kBanner, 0},
-    {"the data segment grows", true, 0x2C40, 0, 0, kBanner, 0},
+    {"a 64 KB data segment needs no growing", false, 0, 0, 0, banner, 0},
+    {"the data segment grows", true, 0x2C40, 0, 0, banner, 0},
     {"conflicting module flags", true, 0x2C40, 0x000C, 0,
      "\r\nError during run-time initialization\r\n", 0},
     {"a frame the stack cannot hold", true, 0x2C40, 0, 0x07FF,
-     "\r\nOut of stack space in module ZANDRY   at address 0047:0000\r\n", 0},
+     "\r\nOut of stack space in module " + module_name + " at address 0047:0000\r\n", 0},
 };
 
-TEST(ZandryStartup, FailuresAndTheirReports) {
-  for (const Case& c : kCases) {
+TEST(ZandryStartup, FailureReports) {
+  for (const Case& c : failure_cases) {
     SCOPED_TRACE(c.name);
     os2::SystemDescription& s = os2::system();
     s = os2::SystemDescription{};
@@ -59,7 +61,7 @@ TEST(ZandryStartup, FailuresAndTheirReports) {
 bool popups_while_running = true;
 void note_hard_errors() { popups_while_running = os2::system().hard_error_popups; }
 
-TEST(ZandryStartup, HardErrorsComeBackAsCodesWhileRunning) {
+TEST(ZandryStartup, HardErrorsAsCodes) {
   os2::system() = os2::SystemDescription{};
   fake::Config config;
   config.stdout_kind = host::HandleKind::file;
@@ -69,7 +71,8 @@ TEST(ZandryStartup, HardErrorsComeBackAsCodesWhileRunning) {
   EXPECT_TRUE(os2::system().hard_error_popups);
 }
 
-TEST(ZandryStartup, DetachedWithNullInputFailsAtTheFirstKeyWait) {
+// Detached, with standard input at the null device, the first key wait fails.
+TEST(ZandryStartup, DetachedNullInputFails) {
   os2::system() = os2::SystemDescription{};
   fake::Config config;
   config.console = false;  // VioGetMode answers 465
@@ -78,8 +81,8 @@ TEST(ZandryStartup, DetachedWithNullInputFailsAtTheFirstKeyWait) {
   const fake::Result result = run_program(config);
   EXPECT_EQ(result.status, 0);
   EXPECT_TRUE(matches(result.stdout_bytes,
-                      pattern_for(kBanner) + "\r\nDevice unavailable in module ZANDRY   at address "
-                                "0047:[0-9A-F]{4}\r\n"))
+                      pattern_for(banner) + "\r\nDevice unavailable in module " + module_name +
+                          " at address 0047:[0-9A-F]{4}\r\n"))
       << result.stdout_bytes;
 }
 
