@@ -176,8 +176,8 @@ TEST_P(E2eKeyboard, OneKeyStops) {
   }
 }
 
-// Keys the PC gives no character and no recognised scan code for are dropped: they neither stop a
-// run nor answer the prompt.
+// Keys for which the PC's enhanced keyboard (both programs' machines have one) gives no character
+// and no recognised scan code are dropped: they neither stop a run nor answer the prompt.
 TEST_P(E2eKeyboard, IgnoredKeys) {
   const char* const ignored[] = {
       "\x1b\x1b",  // Alt-Esc, in one write
