@@ -370,13 +370,52 @@ void ScrollRegionTracker::finish_csi(unsigned char final_byte) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// KeyboardModeScanner
+
+std::optional<KeyboardModeScanner::Sequence> KeyboardModeScanner::step(unsigned char c) {
+  if (c == 0x18 || c == 0x1A) {
+    state_ = State::ground;
+    return std::nullopt;
+  }
+  if (c == 0x1B) {
+    state_ = State::escape;
+    return std::nullopt;
+  }
+  if (c < 0x20 || c == 0x7F) return std::nullopt;
+  switch (state_) {
+    case State::ground:
+      return std::nullopt;
+    case State::escape:
+      state_ = c == '[' ? State::csi : State::ground;
+      params_.clear();
+      return std::nullopt;
+    case State::csi:
+      if (c < 0x40) {
+        if (params_.size() < 16) params_ += static_cast<char>(c);
+        return std::nullopt;
+      }
+      state_ = State::ground;
+      break;
+  }
+  const bool kitty = c == 'u' && !params_.empty() &&
+                     std::string_view("?><").find(params_[0]) != std::string_view::npos;
+  if (!kitty || params_.find_first_not_of("0123456789", 1) != std::string::npos) {
+    return std::nullopt;
+  }
+  Sequence sequence{params_[0], params_.size() > 1 ? 0 : -1};
+  for (char ch : params_.substr(1))
+    sequence.value = std::min(sequence.value * 10 + (ch - '0'), 100000);
+  return sequence;
+}
+
+// ---------------------------------------------------------------------------------------------
 // PtyTerminal
 
 struct PtyTerminal::Callbacks {
   static PtyTerminal& self(void* user) { return *static_cast<PtyTerminal*>(user); }
 
   static void output(const char* bytes, std::size_t len, void* user) {
-    if (!self(user).drop_answers_) self(user).pending_input_.append(bytes, len);
+    self(user).answer(std::string_view(bytes, len));
   }
   static int settermprop(VTermProp prop, VTermValue* value, void* user) {
     if (prop == VTERM_PROP_CURSORVISIBLE) self(user).cursor_visible_ = value->boolean != 0;
@@ -407,6 +446,8 @@ PtyTerminal::PtyTerminal(Options options)
     : rows_(options.rows),
       cols_(options.cols),
       env_extra_(std::move(options.env_extra)),
+      kitty_keyboard_(options.kitty_keyboard),
+      hold_answers_(options.hold_answers),
       tracker_(options.rows) {
   if (rows_ < 1 || cols_ < 1)
     throw std::invalid_argument("PtyTerminal: rows and cols must be >= 1");
@@ -470,7 +511,28 @@ PtyTerminal::~PtyTerminal() {
 
 void PtyTerminal::feed(std::string_view bytes) {
   tracker_.feed(bytes);
-  vterm_input_write(vt_, bytes.data(), bytes.size());
+  // libvterm knows nothing of the kitty keyboard protocol: the harness answers its query, after
+  // the emulator's answers to what came before it.
+  std::size_t done = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto sequence = keyboard_modes_.step(static_cast<unsigned char>(bytes[i]));
+    if (!sequence) continue;
+    if (sequence->marker == '>') {
+      keyboard_mode_changes_.push_back("push " + std::to_string(std::max(sequence->value, 0)));
+    } else if (sequence->marker == '<') {
+      keyboard_mode_changes_.push_back("pop " + std::to_string(std::max(sequence->value, 1)));
+    } else if (kitty_keyboard_) {
+      vterm_input_write(vt_, bytes.data() + done, i + 1 - done);
+      done = i + 1;
+      answer("\033[?1u");
+    }
+  }
+  vterm_input_write(vt_, bytes.data() + done, bytes.size() - done);
+}
+
+void PtyTerminal::answer(std::string_view bytes) {
+  if (drop_answers_) return;
+  (hold_answers_ ? held_answers_ : pending_input_).append(bytes);
 }
 
 void PtyTerminal::prefill(std::string_view bytes) {
@@ -555,6 +617,14 @@ void PtyTerminal::send(std::string_view bytes) {
   pending_input_.append(bytes);
   flush_input();
   pump_until([this] { return pending_input_.empty(); }, milliseconds{1000});
+}
+
+void PtyTerminal::release_answers(std::string_view typed_first) {
+  hold_answers_ = false;
+  std::string input(typed_first);
+  input += held_answers_;
+  held_answers_.clear();
+  send(input);
 }
 
 bool PtyTerminal::pump_until(const std::function<bool()>& cond, milliseconds timeout) {

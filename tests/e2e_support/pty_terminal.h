@@ -93,17 +93,40 @@ class ScrollRegionTracker {
   bool malformed_ = false;     // a parameter byte after an intermediate, or too many of them
 };
 
+// Finds the kitty keyboard protocol's sequences in a terminal output stream: the query CSI ? u,
+// the push CSI > flags u and the pop CSI < count u. Sequences may be split across calls; CAN, SUB
+// and ESC end one, other controls inside one are skipped, as by ScrollRegionTracker.
+class KeyboardModeScanner {
+ public:
+  struct Sequence {
+    char marker = '?';  // '?', '>' or '<'
+    int value = -1;     // the parameter, -1 when there is none
+  };
+  // Takes the next byte; returns the sequence it completes.
+  std::optional<Sequence> step(unsigned char c);
+
+ private:
+  enum class State { ground, escape, csi };
+  State state_ = State::ground;
+  std::string params_;  // the parameter and intermediate bytes of the CSI sequence being read
+};
+
 class PtyTerminal {
  public:
   // rows x cols is the emulator's screen and, unless no_size, the pty's window size; no_size leaves
   // the pty at 0x0, as an unsized pty. env_extra entries "NAME=value" are added to the program's
   // environment, a bare "NAME" removes the variable. The program starts with the harness's
   // environment without LINES and COLUMNS and with TERM=xterm, before env_extra applies.
+  // kitty_keyboard answers the kitty keyboard protocol's query CSI ? u with CSI ? 1 u, as a
+  // terminal that speaks it; without it the query goes unanswered. hold_answers keeps every answer
+  // of the emulator back until release_answers, as a slow terminal (or one far away) would.
   struct Options {
     int rows = 25;
     int cols = 80;
     std::vector<std::string> env_extra;
     bool no_size = false;
+    bool kitty_keyboard = false;
+    bool hold_answers = false;
   };
 
   // Where one of the program's standard streams goes: the pty when neither is given, else an
@@ -147,6 +170,9 @@ class PtyTerminal {
   // Queues bytes as typed keys and writes what the program's input buffer takes, pumping for at
   // most a second while it is full; the rest is written by later pumps.
   void send(std::string_view bytes);
+  // Ends hold_answers: queues typed_first and then the answers held so far, written together, as
+  // keys typed just before the terminal answered; later answers go to the program at once.
+  void release_answers(std::string_view typed_first = {});
 
   // Reads the program's output into the emulator and writes the queued input until cond() holds or
   // the timeout passes; returns cond(). The emulator answers the program only while pumping.
@@ -195,9 +221,13 @@ class PtyTerminal {
   termios slave_termios() const;
   // Every byte the program wrote, in order.
   const std::string& raw_output() const { return raw_output_; }
+  // The kitty keyboard modes the program pushed (CSI > flags u) and popped (CSI < count u), in
+  // order, as "push 1" and "pop 1"; recorded with or without kitty_keyboard.
+  const std::vector<std::string>& keyboard_mode_changes() const { return keyboard_mode_changes_; }
 
  private:
   void feed(std::string_view bytes);
+  void answer(std::string_view bytes);
   void pump_once(std::chrono::milliseconds max_wait);
   void read_master();
   void read_reports();
@@ -218,10 +248,15 @@ class PtyTerminal {
   std::optional<int> exit_status_;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
+  bool kitty_keyboard_ = false;
   bool drop_answers_ = false;
+  bool hold_answers_ = false;
+  std::string held_answers_;
   std::string pending_input_;
   std::string raw_output_;
   ScrollRegionTracker tracker_;
+  KeyboardModeScanner keyboard_modes_;
+  std::vector<std::string> keyboard_mode_changes_;
   bool cursor_visible_ = true;
   int bell_count_ = 0;
   int pushed_lines_ = 0;

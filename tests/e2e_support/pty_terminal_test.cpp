@@ -336,6 +336,47 @@ TEST(PtyTerminal, SpawnPathAndFailures) {
   }
 }
 
+// A terminal of the kitty keyboard protocol answers its query in order among the emulator's own
+// answers; one without it stays silent. The modes pushed and popped are recorded either way, also
+// when a sequence is split across writes.
+TEST(PtyTerminal, KittyKeyboardProtocol) {
+  struct Case {
+    bool kitty;
+    std::string answers;
+  };
+  for (const Case& c : {Case{true, "E[?1uE[?1;2c"}, Case{false, "E[?1;2c"}}) {
+    SCOPED_TRACE(c.kitty);
+    PtyTerminal::Options options;
+    options.kitty_keyboard = c.kitty;
+    PtyTerminal t(options);
+    t.spawn(sh("stty raw -echo; printf '\\033[>1u\\033[?u\\033[c'; r=$(dd bs=1 count=" +
+               std::to_string(c.answers.size()) +
+               " 2>/dev/null); printf '<%s>' \"$r\" | tr '\\033' E; printf '\\033[<u'"));
+    ASSERT_EQ(t.wait_exit(wait_limit), 0) << t.screen_text();
+    EXPECT_EQ(t.row_text(1), "<" + c.answers + ">");
+    for (const char* chunk : {"\033[", "<2", "u", "\033[=1;1u\033[>u"}) t.prefill(chunk);
+    EXPECT_EQ(t.keyboard_mode_changes(),
+              (std::vector<std::string>{"push 1", "pop 1", "pop 2", "push 0"}));
+  }
+}
+
+// Held answers reach the program behind the keys typed first, in one write; once released, the
+// next answers go at once.
+TEST(PtyTerminal, AnswersHeldBack) {
+  PtyTerminal::Options options;
+  options.hold_answers = true;
+  PtyTerminal t(options);
+  t.spawn(sh(R"(stty raw -echo; printf '\033[6n'; a=$(dd bs=1 count=7 2>/dev/null)
+                printf '<%s>' "$a" | tr '\033' E; printf '\033[6n'; b=$(dd bs=1 count=7 2>/dev/null)
+                printf '<%s>' "$b" | tr '\033' E)"));
+  ASSERT_TRUE(t.pump_until([&] { return !t.raw_output().empty(); }, wait_limit));
+  t.pump_for(100ms);
+  EXPECT_EQ(t.row_text(1), "");
+  t.release_answers("x");
+  ASSERT_EQ(t.wait_exit(wait_limit), 0) << t.screen_text();
+  EXPECT_EQ(t.row_text(1), "<xE[1;1R><E[1;10R>");
+}
+
 // More input than the pty takes at once must still arrive whole and in order.
 TEST(PtyTerminal, LongInputIsQueued) {
   const std::string out_path = temp_path("long");
