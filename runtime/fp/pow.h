@@ -237,8 +237,8 @@ template <class Fpu>
 // that hold it back for one; the cell's condition is judged only after it.
 template <class Fpu>
 [[gnu::noinline]] typename Fpu::Value other_cases(typename Fpu::Value b, typename Fpu::Value y,
-                                                 std::uint16_t b_status, std::uint16_t y_status,
-                                                 ControlWords<Fpu> words) {
+                                                  std::uint16_t b_status, std::uint16_t y_status,
+                                                  ControlWords<Fpu> words) {
   words.use_working();
   const Operands<Fpu> operands{b, y, examined_negative(b_status), examined_negative(y_status)};
   const int cell = static_cast<int>(operand_class(b_status)) * 4 +
