@@ -60,12 +60,21 @@ constexpr std::uint16_t keyboard_handle = 0;
 // The key record KbdCharIn fills, in the program's data.
 os2::KeyData key_record;
 
-// KbdCharIn, repeated after DosSleep(0) while the keyboard subsystem answers 447. A detached process
-// has no keyboard.
-const os2::KeyData& keyboard_request(std::uint16_t wait) {
-  if (keyboard_flags.detached) run_error(error::device_unavailable);
-  while (os2::KbdCharIn(&key_record, wait, keyboard_handle) == os2::ERROR_KBD_BUSY) {
+// After a busy answer: DosSleep(0) and the same call again, as often as the answer is 447.
+[[gnu::noinline]] void request_again_while_busy(std::uint16_t wait) {
+  do {
     os2::DosSleep(0);
+  } while (os2::KbdCharIn(&key_record, wait, keyboard_handle) == os2::ERROR_KBD_BUSY);
+}
+
+// KbdCharIn into the key record. A detached process has no keyboard. Short, so that the counting
+// loop's no-wait request inlines.
+const os2::KeyData& keyboard_request(std::uint16_t wait) {
+  if (keyboard_flags.detached) [[unlikely]] {
+    run_error(error::device_unavailable);
+  }
+  if (os2::KbdCharIn(&key_record, wait, keyboard_handle) == os2::ERROR_KBD_BUSY) [[unlikely]] {
+    request_again_while_busy(wait);
   }
   return key_record;
 }
