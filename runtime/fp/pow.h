@@ -39,14 +39,18 @@ struct Outcome {
 template <class Fpu>
 class ControlWords {
  public:
-  [[gnu::always_inline]] ControlWords()
-      : saved_(Fpu::control_word()),
-        working_(static_cast<std::uint16_t>((saved_ & 0xFF) | 0x38 | 0x1300)) {
-    if (Fpu::cheap_control || (saved_ & 0xFF30) != 0x1330) use_working();
+  [[gnu::always_inline]] ControlWords() : saved_(Fpu::control_word()) {
+    if constexpr (Fpu::cheap_control) {
+      use_working();
+    } else if ((saved_ & 0xFF30) != 0x1330) [[unlikely]] {
+      use_working();
+    }
   }
+  // Made from the saved word only when it is loaded, so that a pass that never loads it keeps
+  // nothing of it.
   [[gnu::always_inline]] void use_working() {
     if (!working_loaded_) {
-      Fpu::set_control_word(working_);
+      Fpu::set_control_word(static_cast<std::uint16_t>((saved_ & 0xFF) | 0x38 | 0x1300));
       working_loaded_ = true;
     }
   }
@@ -67,7 +71,6 @@ class ControlWords {
 
  private:
   std::uint16_t saved_ = 0;
-  std::uint16_t working_ = 0;
   bool working_loaded_ = false;
 };
 
