@@ -8,8 +8,9 @@ Each program is started once per path on a terminal of its own (80x25) and answe
 queries it sends at start-up. A round runs the libm powl loop once, then for every program the raw
 x87 loop for half of S and one run of the program: a key starts the run, another stops it after S
 seconds, and the report line is read from the screen. The rates are the programs' own: the sum of
-the counts of all rounds over the sum of their seconds; each is set beside the raw loop timed just
-before its runs, so that a machine shared with other work compares like with like. A run must stay below the single's count ceiling of
+the counts of all rounds over the sum of their seconds. The ratio to the raw loop is the median,
+over the rounds, of the raw loop's time a pass (timed just before the run) over the run's own, so
+that a round disturbed by other work on a shared machine does not sway it. A run must stay below the single's count ceiling of
 16,777,216 passes, or its rate no longer counts every pass; such a run is reported and left out.
 """
 
@@ -20,6 +21,7 @@ import pty
 import re
 import select
 import signal
+import statistics
 import struct
 import subprocess
 import sys
@@ -53,6 +55,7 @@ class Program:
         self.runs = 0
         self.dropped = 0
         self.raw_ns = []  # the raw loop timed just before each run
+        self.ratios = []  # of each run to its raw loop
 
     def pump(self, timeout):
         """Reads what the program wrote within `timeout` seconds; answers its terminal queries."""
@@ -101,6 +104,7 @@ class Program:
         self.counts += counts
         self.seconds += seconds_shown
         self.runs += 1
+        self.ratios.append(self.raw_ns[-1] / (seconds_shown * 1e9 / counts))
 
     def stop(self):
         os.write(self.fd, b"\x1b")
@@ -141,7 +145,7 @@ def processor_name():
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
-    parser.add_argument("--rounds", type=int, default=6)
+    parser.add_argument("--rounds", type=int, default=10)
     parser.add_argument("--run-seconds", type=float, default=0.5)
     parser.add_argument("--label", default="")
     args = parser.parse_args()
@@ -177,9 +181,8 @@ def main():
             continue
         rate = p.counts / p.seconds
         ns = 1e9 / rate
-        paired_raw = sum(p.raw_ns) / len(p.raw_ns)
         print(f"| {p.name:<6} | {p.path_name:<15} | {rate:>10,.0f} | {ns:>7.1f} | "
-              f"{paired_raw / ns:>10.3f} | {libm / ns:>7.1f} |")
+              f"{statistics.median(p.ratios):>10.3f} | {libm / ns:>7.1f} |")
     dropped = sum(p.dropped for p in programs)
     if dropped:
         print(f"\n{dropped} run(s) reached the count ceiling and were left out: "
