@@ -7,8 +7,6 @@
 
 namespace rt {
 
-const String empty_string;
-
 namespace {
 
 void print_item(std::span<const std::uint8_t> item, LineMode mode) {

@@ -28,7 +28,7 @@ ClassifiedKey classify_keystroke(Keystroke key, bool enhanced_keyboard) {
 
 namespace {
 // The string that key_poll hands back for a keystroke; it lives until the next call.
-String poll_result;
+String poll_result_string;
 
 std::uint8_t redirected_byte() {
   const std::optional<std::uint8_t> byte = port::stdin_read_byte();
@@ -37,27 +37,28 @@ std::uint8_t redirected_byte() {
 }
 }  // namespace
 
-const String& key_poll() {
-  if (keyboard_flags.stdin_redirected) {
-    poll_result = String{redirected_byte()};
-    return poll_result;
-  }
+const String& poll_redirected_input() {
+  poll_result_string = String{redirected_byte()};
+  return poll_result_string;
+}
+
+const String& poll_result(Keystroke key) {
   for (;;) {
-    const std::optional<Keystroke> key = port::key_request_nowait();
-    if (!key) [[likely]] return empty_string;
-    const ClassifiedKey classified = classify_keystroke(*key, keyboard_flags.enhanced_keyboard);
+    const ClassifiedKey classified = classify_keystroke(key, keyboard_flags.enhanced_keyboard);
     switch (classified.kind) {
       case KeyKind::character:
-        poll_result = String{classified.code};
-        return poll_result;
+        poll_result_string = String{classified.code};
+        return poll_result_string;
       case KeyKind::no_character:
-        poll_result = String{0, classified.code};
-        return poll_result;
+        poll_result_string = String{0, classified.code};
+        return poll_result_string;
       case KeyKind::ignored:
         return empty_string;
       case KeyKind::break_key:
-        continue;  // look once more: a key waiting behind it is returned now
+        break;
     }
+    // Look once more: a key waiting behind the break key is returned now.
+    if (!port::key_request_nowait(key)) return empty_string;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "runtime/port.h"
+#include "runtime/string.h"
 
 namespace rt {
 
@@ -28,5 +29,10 @@ struct ClassifiedKey {
 ClassifiedKey classify_keystroke(Keystroke key, bool enhanced_keyboard);
 
 bool scan_code_recognised(std::uint8_t scan);
+
+// key_poll's parts out of line (its inline part is in runtime/console_operations.h): a byte of the
+// redirected standard input, and the result for a keystroke the no-wait request took.
+const String& poll_redirected_input();
+const String& poll_result(Keystroke key);
 
 }  // namespace rt

@@ -1,10 +1,10 @@
 #include "runtime/main_module.h"
 
-// The linker brackets a section whose name is a C identifier with these two symbols. Under
-// link-time optimisation GNU ld defines none: another way of finding the bounds (a linker script's
-// symbols, say) then replaces main_module_code() alone.
-extern "C" const char __start_driver_code[];
-extern "C" const char __stop_driver_code[];
+// The bounds of the main module's code, defined by the linker script runtime/main_module.ld that
+// every program linking this unit is given (the section's own __start_/__stop_ symbols are missing
+// under link-time optimisation with GNU ld).
+extern "C" const char main_module_code_begin[];
+extern "C" const char main_module_code_end[];
 
 namespace rt {
 namespace {
@@ -15,8 +15,8 @@ struct CodeRange {
 };
 
 CodeRange main_module_code() {
-  return {reinterpret_cast<std::uintptr_t>(__start_driver_code),
-          reinterpret_cast<std::uintptr_t>(__stop_driver_code)};
+  return {reinterpret_cast<std::uintptr_t>(main_module_code_begin),
+          reinterpret_cast<std::uintptr_t>(main_module_code_end)};
 }
 
 }  // namespace

@@ -120,8 +120,9 @@ void stdout_write_byte(std::uint8_t byte);
 // Keyboard. Sets the keyboard flags and prepares break handling (ZANDRY's extra steps are its own,
 // runtime/protmode/keyboard_steps.h).
 void keyboard_setup();
-// No-wait request: the waiting keystroke, taken from the buffer, or nothing.
-std::optional<Keystroke> key_request_nowait();
+// No-wait request: takes the waiting keystroke from the buffer into `key`; false when none waits.
+// The counting loop makes one per pass: its answer when none waits is kept short enough to inline.
+bool key_request_nowait(Keystroke& key);
 // The build's key_wait: one keystroke of a kind key_wait returns, classified by the shared rules.
 std::uint8_t key_wait_code();
 // Puts back what keyboard_setup changed.

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ clang-14 libclang-rt-14-dev pkg-config
+packages=(cmake g++ clang-14 libclang-rt-14-dev lld-14 llvm-14 pkg-config
           libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libmpfr-dev libgmp-dev)
 missing=()
 for p in "${packages[@]}"; do

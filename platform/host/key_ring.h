@@ -1,7 +1,8 @@
 #pragma once
 // The type-ahead buffer between the keyboard source (a reader thread, or a test) and the program: a
-// single-producer, single-consumer ring of keystrokes. Checking it is one atomic load and a compare, so a
-// no-wait keyboard request never costs a system call.
+// single-producer, single-consumer ring of keystrokes. The two sides share one word, the number of
+// keystrokes held; each keeps its own end of the ring. Checking for a keystroke is one atomic load
+// and a compare, so a no-wait keyboard request never costs a system call.
 
 #include <atomic>
 #include <cstdint>
@@ -13,51 +14,48 @@ namespace host {
 
 class KeyRing {
  public:
-  // The BIOS buffer holds 15 keystrokes; one slot stays free to tell full from empty.
+  // The BIOS buffer holds 15 keystrokes.
   static constexpr std::uint32_t slots = 16;
   static constexpr std::uint32_t capacity = slots - 1;
 
   // Producer side. A keystroke that finds the buffer full is dropped, as the BIOS does.
   bool push(Keystroke key) {
-    const std::uint32_t tail = tail_.load(std::memory_order_relaxed);
-    const std::uint32_t next = (tail + 1) % slots;
-    if (next == head_.load(std::memory_order_acquire)) return false;
-    keys_[tail] = key;
-    tail_.store(next, std::memory_order_release);
-    tail_.notify_all();
+    if (count_.load(std::memory_order_acquire) == capacity) return false;
+    keys_[tail_] = key;
+    tail_ = (tail_ + 1) % slots;
+    count_.fetch_add(1, std::memory_order_release);
+    count_.notify_all();
     return true;
   }
 
   // Consumer side.
-  bool empty() const {
-    return head_.load(std::memory_order_relaxed) == tail_.load(std::memory_order_acquire);
-  }
+  bool empty() const { return count_.load(std::memory_order_acquire) == 0; }
   std::optional<Keystroke> peek() const {
-    const std::uint32_t head = head_.load(std::memory_order_relaxed);
-    if (head == tail_.load(std::memory_order_acquire)) return std::nullopt;
-    return keys_[head];
+    if (empty()) return std::nullopt;
+    return keys_[head_];
   }
   std::optional<Keystroke> pop() {
-    const std::uint32_t head = head_.load(std::memory_order_relaxed);
-    if (head == tail_.load(std::memory_order_acquire)) return std::nullopt;
-    const Keystroke key = keys_[head];
-    head_.store((head + 1) % slots, std::memory_order_release);
+    if (empty()) return std::nullopt;
+    const Keystroke key = keys_[head_];
+    head_ = (head_ + 1) % slots;
+    count_.fetch_sub(1, std::memory_order_release);
     return key;
   }
   // Sleeps (no spinning) until a keystroke is waiting.
   void wait_nonempty() const {
-    for (;;) {
-      const std::uint32_t tail = tail_.load(std::memory_order_acquire);
-      if (head_.load(std::memory_order_relaxed) != tail) return;
-      tail_.wait(tail, std::memory_order_acquire);
-    }
+    while (count_.load(std::memory_order_acquire) == 0) count_.wait(0, std::memory_order_acquire);
   }
-  // Consumer side: drops everything typed ahead.
-  void clear() { head_.store(tail_.load(std::memory_order_acquire), std::memory_order_release); }
+  // Drops everything typed ahead.
+  void clear() {
+    const std::uint32_t held = count_.load(std::memory_order_acquire);
+    head_ = (head_ + held) % slots;
+    count_.fetch_sub(held, std::memory_order_release);
+  }
 
  private:
-  alignas(64) std::atomic<std::uint32_t> head_{0};
-  alignas(64) std::atomic<std::uint32_t> tail_{0};
+  alignas(64) std::atomic<std::uint32_t> count_{0};
+  alignas(64) std::uint32_t head_ = 0;  // the consumer's: the oldest keystroke
+  alignas(64) std::uint32_t tail_ = 0;  // the producer's: the next free slot
   Keystroke keys_[slots]{};
 };
 

@@ -39,14 +39,18 @@ struct Outcome {
 template <class Fpu>
 class ControlWords {
  public:
-  [[gnu::always_inline]] ControlWords()
-      : saved_(Fpu::control_word()),
-        working_(static_cast<std::uint16_t>((saved_ & 0xFF) | 0x38 | 0x1300)) {
-    if (Fpu::cheap_control || (saved_ & 0xFF30) != 0x1330) use_working();
+  [[gnu::always_inline]] ControlWords() : saved_(Fpu::control_word()) {
+    if constexpr (Fpu::cheap_control) {
+      use_working();
+    } else if ((saved_ & 0xFF30) != 0x1330) [[unlikely]] {
+      use_working();
+    }
   }
+  // Made from the saved word only when it is loaded, so that a pass that never loads it keeps
+  // nothing of it.
   [[gnu::always_inline]] void use_working() {
     if (!working_loaded_) {
-      Fpu::set_control_word(working_);
+      Fpu::set_control_word(static_cast<std::uint16_t>((saved_ & 0xFF) | 0x38 | 0x1300));
       working_loaded_ = true;
     }
   }
@@ -67,7 +71,6 @@ class ControlWords {
 
  private:
   std::uint16_t saved_ = 0;
-  std::uint16_t working_ = 0;
   bool working_loaded_ = false;
 };
 
@@ -207,18 +210,6 @@ inline constexpr CaseTable<Fpu> case_table{
      base_nan<Fpu>, base_nan<Fpu>, both_nan<Fpu>, base_nan<Fpu>,
      infinite_operand<Fpu>, infinity_to_zero<Fpu>, exponent_nan<Fpu>, infinite_operand<Fpu>}};
 
-// Every cell but the main path's usual one (both normal, the base positive), through the table.
-template <class Fpu>
-[[gnu::noinline]] Outcome<Fpu> other_cases(typename Fpu::Value b, typename Fpu::Value y,
-                                          std::uint16_t b_status, std::uint16_t y_status,
-                                          ControlWords<Fpu>& words) {
-  words.use_working();
-  const Operands<Fpu> operands{b, y, examined_negative(b_status), examined_negative(y_status)};
-  const int cell = static_cast<int>(operand_class(b_status)) * 4 +
-                   static_cast<int>(operand_class(y_status));
-  return case_table<Fpu>.cells[cell](operands, words);
-}
-
 // Restores the caller's control word; a recorded condition becomes a run-time error unless the
 // caller's word masks it.
 template <class Fpu>
@@ -242,12 +233,30 @@ template <class Fpu>
   return outcome.result;
 }
 
+// Every cell but the main path's usual one (both normal, the base positive), through the table,
+// finished here. The control words come by value, so that the inline part keeps them in registers.
+// An exception that the cell's own arithmetic raised (the sum of two NaNs: the invalid operation,
+// unmasked under the working word) came first and is delivered first, by the wait, on the paths
+// that hold it back for one; the cell's condition is judged only after it.
+template <class Fpu>
+[[gnu::noinline]] typename Fpu::Value other_cases(typename Fpu::Value b, typename Fpu::Value y,
+                                                  std::uint16_t b_status, std::uint16_t y_status,
+                                                  ControlWords<Fpu> words) {
+  words.use_working();
+  const Operands<Fpu> operands{b, y, examined_negative(b_status), examined_negative(y_status)};
+  const int cell = static_cast<int>(operand_class(b_status)) * 4 +
+                   static_cast<int>(operand_class(y_status));
+  const Outcome<Fpu> outcome = case_table<Fpu>.cells[cell](operands, words);
+  Fpu::wait();
+  return finish(outcome, words);
+}
+
 }  // namespace pow_steps
 
 // b^y. A domain, singularity or overflow condition becomes run-time error 5 or 6 (illegal function
-// call, overflow) unless the
-// caller's control word masks it; the control word is the caller's again on return. Inlined, so
-// that on the coprocessor both operands stay in its registers.
+// call, overflow) unless the caller's control word masks it; an unmasked exception raised on the
+// way (the sum of two NaNs) is reported before it. The control word is the caller's again on
+// return. Inlined, so that on the coprocessor both operands stay in its registers.
 template <class Fpu>
 [[gnu::always_inline]] inline typename Fpu::Value pow(typename Fpu::Value b,
                                                       typename Fpu::Value y) {
@@ -262,7 +271,7 @@ template <class Fpu>
       [[likely]] {
     return finish(main_path<Fpu>(b, y, false, words), words);
   }
-  return finish(other_cases<Fpu>(b, y, b_status, y_status, words), words);
+  return other_cases<Fpu>(b, y, b_status, y_status, words);
 }
 
 }  // namespace rt::fp

@@ -57,20 +57,36 @@ void keyboard_restore() {}
 namespace {
 constexpr std::uint16_t keyboard_handle = 0;
 
-// KbdCharIn, repeated after DosSleep(0) while the keyboard subsystem answers 447. A detached process
-// has no keyboard.
-os2::KeyData keyboard_request(std::uint16_t wait) {
-  if (keyboard_flags.detached) run_error(error::device_unavailable);
-  os2::KeyData key;
-  while (os2::KbdCharIn(&key, wait, keyboard_handle) == os2::ERROR_KBD_BUSY) os2::DosSleep(0);
-  return key;
+// The key record KbdCharIn fills, in the program's data.
+os2::KeyData key_record;
+
+// After a busy answer: DosSleep(0) and the same call again, as often as the answer is 447.
+[[gnu::noinline]] void request_again_while_busy(std::uint16_t wait) {
+  do {
+    os2::DosSleep(0);
+  } while (os2::KbdCharIn(&key_record, wait, keyboard_handle) == os2::ERROR_KBD_BUSY);
+}
+
+// KbdCharIn into the key record. A detached process has no keyboard. Short, so that the counting
+// loop's no-wait request inlines.
+const os2::KeyData& keyboard_request(std::uint16_t wait) {
+  if (keyboard_flags.detached) [[unlikely]] {
+    run_error(error::device_unavailable);
+  }
+  if (os2::KbdCharIn(&key_record, wait, keyboard_handle) == os2::ERROR_KBD_BUSY) [[unlikely]] {
+    request_again_while_busy(wait);
+  }
+  return key_record;
 }
 }  // namespace
 
-std::optional<Keystroke> key_request_nowait() {
-  const os2::KeyData key = keyboard_request(os2::IO_NOWAIT);
-  if (key.status == 0) [[likely]] return std::nullopt;
-  return Keystroke{key.character, key.scan};
+bool key_request_nowait(Keystroke& key) {
+  const os2::KeyData& data = keyboard_request(os2::IO_NOWAIT);
+  if (data.status == 0) [[likely]] {
+    return false;
+  }
+  key = {data.character, data.scan};
+  return true;
 }
 
 std::uint8_t key_wait_code() {
@@ -78,8 +94,8 @@ std::uint8_t key_wait_code() {
     return classified.kind == KeyKind::character ? classified.code : 0;
   };
   // One no-wait request: a waiting ignored key is used up here.
-  if (const std::optional<Keystroke> key = key_request_nowait()) {
-    const ClassifiedKey classified = classify_keystroke(*key, keyboard_flags.enhanced_keyboard);
+  if (Keystroke key; key_request_nowait(key)) {
+    const ClassifiedKey classified = classify_keystroke(key, keyboard_flags.enhanced_keyboard);
     if (classified.kind != KeyKind::ignored) return returned_code(classified);
   }
   // Then block; a 0xFD that arrives while blocked is the character 0xFD.

@@ -32,12 +32,14 @@ void keyboard_restore() {
   saved_break_state = {};
 }
 
-std::optional<Keystroke> key_request_nowait() {
+bool key_request_nowait(Keystroke& key) {
   const bool enhanced = keyboard_flags.enhanced_keyboard;
-  const std::optional<std::uint16_t> waiting = dos::keyboard_peek(enhanced);
-  if (!waiting) [[likely]] return std::nullopt;
-  const std::uint16_t key = dos::keyboard_read(enhanced);
-  return Keystroke{static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8)};
+  if (std::uint16_t waiting = 0; !dos::keyboard_peek(enhanced, waiting)) [[likely]] {
+    return false;
+  }
+  const std::uint16_t code = dos::keyboard_read(enhanced);
+  key = {static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(code >> 8)};
+  return true;
 }
 
 std::uint8_t key_wait_code() {
@@ -45,12 +47,12 @@ std::uint8_t key_wait_code() {
   // that find nothing the stand-in machine idles until a key is typed, instead of burning the host's
   // processor; what the loop sees is the same.
   for (;;) {
-    const std::optional<Keystroke> key = key_request_nowait();
-    if (!key) {
+    Keystroke key;
+    if (!key_request_nowait(key)) {
       dos::keyboard_idle();
       continue;
     }
-    const ClassifiedKey classified = classify_keystroke(*key, keyboard_flags.enhanced_keyboard);
+    const ClassifiedKey classified = classify_keystroke(key, keyboard_flags.enhanced_keyboard);
     switch (classified.kind) {
       case KeyKind::character:
         return classified.code;

@@ -172,22 +172,24 @@ TEST_F(FpPath, ExceptionsToRunTimeErrors) {
   }
 }
 
-// pow of two signalling NaNs, loaded exactly (a load of the working format raises nothing): both
-// are examined as not-a-number, so pow takes its out-of-line cells, where their sum raises the
-// invalid operation.
+// pow of a NaN base and a NaN exponent, loaded exactly (a load of the working format raises
+// nothing): both are examined as not-a-number, so pow takes its out-of-line cells, where their sum
+// raises the invalid operation when either is signalling.
+struct NanPair {
+  std::uint64_t base;
+  std::uint64_t exponent;
+};
+NanPair nan_pair{};
+
 template <class Fpu>
-[[gnu::always_inline]] inline void pow_of_signalling_nans() {
-  const auto base = Fpu::from_bits(0xA000000000000000ull, 0x7FFF);
-  const auto exponent = Fpu::from_bits(0xA000000000000000ull, 0x7FFF);
+[[gnu::always_inline]] inline void pow_of_nans() {
+  const auto base = Fpu::from_bits(nan_pair.base, 0x7FFF);
+  const auto exponent = Fpu::from_bits(nan_pair.exponent, 0x7FFF);
   Fpu::store(out, rt::fp::pow<Fpu>(base, exponent));
   Fpu::wait();
 }
-MAIN_MODULE_CODE void pow_of_signalling_nans_on_coprocessor() {
-  pow_of_signalling_nans<rt::fp::HardwareFpu>();
-}
-MAIN_MODULE_CODE void pow_of_signalling_nans_emulated() {
-  pow_of_signalling_nans<rt::fp::EmulatedFpu>();
-}
+MAIN_MODULE_CODE void pow_of_nans_on_coprocessor() { pow_of_nans<rt::fp::HardwareFpu>(); }
+MAIN_MODULE_CODE void pow_of_nans_emulated() { pow_of_nans<rt::fp::EmulatedFpu>(); }
 
 template <class Fpu>
 std::uintptr_t out_of_line_cells() {
@@ -197,7 +199,7 @@ std::uintptr_t out_of_line_cells() {
 // The address a report names: its offset ("at address SSSS:OOOO" ends the line) from the start of
 // the main module's code.
 std::uintptr_t reported_place(const std::string& report) {
-  const auto known = reinterpret_cast<std::uintptr_t>(&pow_of_signalling_nans_emulated);
+  const auto known = reinterpret_cast<std::uintptr_t>(&pow_of_nans_emulated);
   const std::uintptr_t start = known - rt::main_module_offset(known);
   return start + std::stoul(report.substr(report.rfind(':') + 1, 4), nullptr, 16);
 }
@@ -212,33 +214,33 @@ bool follows_call_of(std::uintptr_t address, std::uintptr_t callee) {
   return end[-5] == 0xE8 && address + displacement == callee;
 }
 
-// An error raised inside pow's out-of-line cells is reported at the main module's call of them, on
-// the coprocessor (where ZANDRY diverts the thread at the fault) as on the emulator.
-TEST_F(FpPath, PowCellFaultAtDriverCall) {
-  struct Case {
+// pow of two NaNs of which one at least is signalling: the invalid operation of their sum comes
+// before pow's domain condition, so every path (KOLVEX's coprocessor, which holds it back for a
+// wait, too) reports error 6 rather than 5, and at the main module's call of pow's out-of-line
+// cells, where it was raised.
+TEST_F(FpPath, PowNanSumInvalidBeforeDomain) {
+  constexpr std::uint64_t quiet = 0xC000000000000001ull, signalling = 0xA000000000000000ull;
+  const NanPair pairs[] = {{quiet, signalling}, {signalling, quiet}, {signalling, signalling}};
+  struct Path {
     bool coprocessor;
     void (*statement)();
     std::uintptr_t out_of_line;
   };
-  const Case cases[] = {
-      {true, pow_of_signalling_nans_on_coprocessor, out_of_line_cells<rt::fp::HardwareFpu>()},
-      {false, pow_of_signalling_nans_emulated, out_of_line_cells<rt::fp::EmulatedFpu>()},
+  const Path paths[] = {
+      {true, pow_of_nans_on_coprocessor, out_of_line_cells<rt::fp::HardwareFpu>()},
+      {false, pow_of_nans_emulated, out_of_line_cells<rt::fp::EmulatedFpu>()},
   };
-  const auto report = reinterpret_cast<std::uintptr_t>(&rt::fp::report_run_time_error);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.coprocessor ? "on the coprocessor" : "emulated");
-    fp_test::set_machine_coprocessor(c.coprocessor);
-    const fp_test::Outcome outcome = run_program({}, c.statement);
-    const std::uintptr_t place = reported_place(outcome.stdout_bytes);
-    EXPECT_TRUE(rt::in_main_module(place)) << outcome.stdout_bytes;
-    if (c.coprocessor && fp_test::errors_wait_for_standalone_wait) {
-      // KOLVEX: the coprocessor's error waits for the next standalone wait, and the domain
-      // condition that pow returns is reported first, from pow's inline part.
-      EXPECT_EQ(outcome.error, 5);
-      EXPECT_TRUE(follows_call_of(place, report)) << outcome.stdout_bytes;
-    } else {
+  for (const Path& path : paths) {
+    for (const NanPair& pair : pairs) {
+      SCOPED_TRACE(std::string(path.coprocessor ? "on the coprocessor, " : "emulated, ") +
+                   std::to_string(pair.base >> 60) + " " + std::to_string(pair.exponent >> 60));
+      fp_test::set_machine_coprocessor(path.coprocessor);
+      nan_pair = pair;
+      const fp_test::Outcome outcome = run_program({}, path.statement);
       EXPECT_EQ(outcome.error, 6);
-      EXPECT_TRUE(follows_call_of(place, c.out_of_line)) << outcome.stdout_bytes;
+      const std::uintptr_t place = reported_place(outcome.stdout_bytes);
+      EXPECT_TRUE(rt::in_main_module(place)) << outcome.stdout_bytes;
+      EXPECT_TRUE(follows_call_of(place, path.out_of_line)) << outcome.stdout_bytes;
     }
   }
 }

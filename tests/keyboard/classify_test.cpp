@@ -79,4 +79,25 @@ TEST(KeyRing, HoldsFifteenDropsSixteenth) {
   EXPECT_FALSE(ring.pop());
 }
 
+// Round the ring several times: peek leaves the key, clear drops what is held and nothing after.
+TEST(KeyRing, WrapsAndClearsHeldKeys) {
+  host::KeyRing ring;
+  for (std::uint8_t i = 0; i < 40; ++i) {
+    ASSERT_TRUE(ring.push({i, 1}));
+    ASSERT_TRUE(ring.push({static_cast<std::uint8_t>(i + 100), 2}));
+    EXPECT_EQ(ring.peek()->character, i);
+    EXPECT_EQ(ring.pop()->character, i);
+    EXPECT_EQ(ring.pop()->scan, 2);
+    EXPECT_TRUE(ring.empty());
+  }
+  for (std::uint8_t i = 0; i < 7; ++i) ring.push({i, 0});
+  ring.clear();
+  EXPECT_TRUE(ring.empty());
+  EXPECT_FALSE(ring.peek());
+  ring.push({'k', 0});
+  EXPECT_EQ(ring.pop()->character, 'k');
+  for (int i = 0; i < 15; ++i) EXPECT_TRUE(ring.push({'x', 0}));
+  EXPECT_FALSE(ring.push({'y', 0}));
+}
+
 }  // namespace

@@ -56,13 +56,15 @@ TEST_F(PrintLayout, UnfitItemStartsNewLine) {
   rt::print_text(rt::String(std::string(71, 'y')), LineMode::keep_open);  // exactly fills the rest
   rt::print_text(rt::empty_string, LineMode::end_line);
   rt::print_text(rt::empty_string, LineMode::end_line);
-  EXPECT_EQ(output(), std::string(72, 'x') + "\r\n 1234567 " + std::string(71, 'y') + "\r\n\r\n");
+  EXPECT_EQ(
+      output(),
+      std::string().append(72, 'x').append("\r\n 1234567 ").append(71, 'y').append("\r\n\r\n"));
 }
 
 // A text longer than the line, at the line's start, is not preceded by a line end.
 TEST_F(PrintLayout, LongTextNoLineEndBefore) {
   rt::print_text(rt::String(std::string(100, 'z')), LineMode::end_line);
-  EXPECT_EQ(output(), std::string(100, 'z') + "\r\n");
+  EXPECT_EQ(output(), std::string().append(100, 'z').append("\r\n"));
 }
 
 }  // namespace
