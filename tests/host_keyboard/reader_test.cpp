@@ -1,5 +1,6 @@
 // The keyboard reader over a pipe: what the reads and the lone-Esc wait make of the bytes. Each
 // write waits until the reader has taken the one before, so the reads are the writes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -25,7 +26,7 @@ class Reader : public ::testing::Test {
  protected:
   Reader() {
     EXPECT_EQ(::pipe(fds_), 0);
-    thread_ = std::thread([this] { read_keys(fds_[0], decoder_, ring_, discards_); });
+    thread_ = std::thread([this] { read_keys(fds_[0], decoder_, ring_, discards_, answers_); });
   }
   ~Reader() override {
     close_input();
@@ -51,6 +52,11 @@ class Reader : public ::testing::Test {
     thread_ = std::thread([] {});
     return taken_;
   }
+
+  // Later reads find no input at once ("try again") instead of waiting for it.
+  void make_input_non_blocking() { ASSERT_EQ(::fcntl(fds_[0], F_SETFL, O_NONBLOCK), 0); }
+
+  std::atomic<unsigned> answers_{0};
 
  private:
   void close_input() {
@@ -89,6 +95,24 @@ TEST_F(Reader, RawEscAmongKittyKeys) {
   type("\x1B", 2);
   type("\x1B[98;5u", 3);
   EXPECT_EQ(finish(), (Keys{{1, 0x1E}, esc, {2, 0x30}}));
+}
+
+// On a non-blocking input a read that finds nothing waits for the next bytes; the reader goes on.
+TEST_F(Reader, TryAgainWaitsForInput) {
+  type("a", 1);
+  make_input_non_blocking();
+  std::this_thread::sleep_for(20ms);
+  type("b", 2);
+  EXPECT_EQ(finish(), (Keys{{'a', 0x1E}, {'b', 0x30}}));
+}
+
+// The terminal's answers to the device-attributes query are counted, in order with the keys, and
+// are no keys themselves.
+TEST_F(Reader, AnswersCounted) {
+  type("\x1B[?62;22c", 0);
+  type("a\x1B[?1;2c", 1);
+  EXPECT_EQ(answers_.load(), 2u);
+  EXPECT_EQ(finish(), (Keys{{'a', 0x1E}}));
 }
 
 }  // namespace
