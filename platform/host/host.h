@@ -37,8 +37,10 @@ struct Settings {
 extern Settings settings;
 
 // Takes the console (raw mode, the cursor position read from the terminal) and starts the keyboard
-// reader. Called once, by the stand-in's power-on; later calls do nothing.
-void start();
+// reader. Called once, by the stand-in's power-on; later calls do nothing and answer the same.
+// False when the keyboard reader could not be started (the process lacks the memory or the
+// thread for it): the console is taken all the same, and the program is to end at once.
+bool start();
 
 // True when the session has a terminal: it is the stand-in PC's screen and keyboard. Without one the
 // screen model still works but nobody sees it.

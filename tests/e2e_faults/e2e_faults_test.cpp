@@ -1,7 +1,7 @@
 // Both programs when the world around them misbehaves: the terminal goes away without a hang-up
 // signal, stops reading, is non-blocking; a Ctrl-C or Ctrl-Z lands just as the program restores the
-// terminal; standard output is a non-blocking pipe. Each ends (or waits) as it should and leaves
-// the terminal as the shell had it.
+// terminal; standard output is a non-blocking pipe; the address space is small or no thread can be
+// started. Each ends (or waits) as it should and leaves the terminal as the shell had it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -210,6 +210,40 @@ TEST_P(E2eFaults, NonBlockingPipe) {
     EXPECT_NE(found, std::string::npos) << line << " missing from\n" << text;
     if (found != std::string::npos) at = found + line.size();
   }
+}
+
+// `ulimit -v 12000` and below: the program still starts its keyboard and runs a whole session.
+TEST_P(E2eFaults, SmallAddressSpace) {
+  const Program& program = GetParam();
+  for (const unsigned long kb : {12000UL, 8000UL}) {
+    SCOPED_TRACE(std::to_string(kb) + " KB");
+    PtyTerminal terminal({});
+    const termios before = terminal.slave_termios();
+    PtyTerminal::SpawnOptions options;
+    options.address_space_kb = kb;
+    terminal.spawn({program.path}, options);
+    ASSERT_TRUE(e2e::reach_state(terminal, program, ProgramState::decision_prompt));
+    terminal.send("\x1b");
+    EXPECT_EQ(terminal.wait_exit(wait_limit), 0) << terminal.screen_text();
+    e2e::expect_terminal_as_found(terminal, before);
+  }
+}
+
+// No thread can be started, so there is no keyboard: a core failure says so on a line of its
+// own, the terminal is put back and the status is 255.
+TEST_P(E2eFaults, NoKeyboardThread) {
+  const Program& program = GetParam();
+  PtyTerminal terminal({});
+  terminal.prefill("$ ");
+  const termios before = terminal.slave_termios();
+  PtyTerminal::SpawnOptions options;
+  options.refuse_threads = true;
+  terminal.spawn({program.path}, options);
+  EXPECT_EQ(terminal.wait_exit(wait_limit), 255);
+  EXPECT_EQ(terminal.row_text(2), "run-time error R6009") << terminal.screen_text();
+  EXPECT_EQ(terminal.row_text(3), "- not enough space for environment");
+  EXPECT_EQ(terminal.cursor(), (std::pair{4, 1}));
+  e2e::expect_terminal_as_found(terminal, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(, E2eFaults, testing::ValuesIn(e2e::programs), e2e::ProgramName());

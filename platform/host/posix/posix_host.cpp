@@ -20,6 +20,7 @@ namespace {
 
 struct HostState {
   bool started = false;
+  bool keyboard_started = true;
   posix::Terminal terminal;
   HandleKind kinds[3] = {HandleKind::closed, HandleKind::closed, HandleKind::closed};
   std::vector<std::string> environment;
@@ -50,8 +51,8 @@ HandleKind classify(int fd) {
 
 }  // namespace
 
-void start() {
-  if (state.started) return;
+bool start() {
+  if (state.started) return state.keyboard_started;
   state.started = true;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     state.environment.emplace_back(*entry);
@@ -68,9 +69,11 @@ void start() {
   if (state.terminal.fd >= 0 && state.kinds[0] == HandleKind::console) {
     // The reader thread keeps the table's signals blocked: their handlers run on this thread.
     const posix::SignalBlock block(posix::SignalBlock::Which::all);
-    posix::start_keyboard_reader(state.terminal.fd, std::move(state.terminal.decoder),
-                                 std::move(state.terminal.typed_ahead), posix::end_as_hang_up);
+    state.keyboard_started =
+        posix::start_keyboard_reader(state.terminal.fd, std::move(state.terminal.decoder),
+                                     std::move(state.terminal.typed_ahead), posix::end_as_hang_up);
   }
+  return state.keyboard_started;
 }
 
 bool has_console() { return state.terminal.fd >= 0; }
