@@ -22,10 +22,22 @@ constexpr Keystroke esc{27, 0x01};
 constexpr Keystroke alt_esc{0, 0x01};
 constexpr Keystroke enter{13, 0x1C};
 
+// The input is a pipe, or a terminal (a pty, left in canonical mode) typed on its other side.
+enum class Input { pipe, terminal };
+
 class Reader : public ::testing::Test {
  protected:
-  Reader() {
-    EXPECT_EQ(::pipe(fds_), 0);
+  explicit Reader(Input input = Input::pipe) {
+    if (input == Input::pipe) {
+      EXPECT_EQ(::pipe(fds_), 0);
+    } else {
+      fds_[1] = ::posix_openpt(O_RDWR | O_NOCTTY);
+      EXPECT_GE(fds_[1], 0);
+      EXPECT_EQ(::grantpt(fds_[1]), 0);
+      EXPECT_EQ(::unlockpt(fds_[1]), 0);
+      fds_[0] = ::open(::ptsname(fds_[1]), O_RDWR | O_NOCTTY);
+      EXPECT_GE(fds_[0], 0);
+    }
     thread_ = std::thread([this] { read_keys(fds_[0], decoder_, ring_, discards_, answers_); });
   }
   ~Reader() override {
@@ -113,6 +125,19 @@ TEST_F(Reader, AnswersCounted) {
   type("a\x1B[?1;2c", 1);
   EXPECT_EQ(answers_.load(), 2u);
   EXPECT_EQ(finish(), (Keys{{'a', 0x1E}}));
+}
+
+class TerminalReader : public Reader {
+ protected:
+  TerminalReader() : Reader(Input::terminal) {}
+};
+
+// A terminal in canonical mode (given back while the program stops) reads Ctrl-D as the end of the
+// input: the reader goes on. Only a terminal that is gone (here: hung up) ends it.
+TEST_F(TerminalReader, CtrlDIsNoEnd) {
+  type("\x04", 0);
+  type("a\n", 2);
+  EXPECT_EQ(finish(), (Keys{{'a', 0x1E}, enter}));
 }
 
 }  // namespace
