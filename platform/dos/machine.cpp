@@ -26,10 +26,10 @@ void write_bios_word(std::size_t offset, std::uint16_t value) {
   the_memory.bios_data[offset + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
-void power_on() {
+bool power_on() {
   MachineDescription& m = the_machine;
   host::settings.enhanced_keyboard = m.enhanced_keyboard;
-  host::start();
+  const bool keyboard_up = host::start();
   if (m.coprocessor_from_host) m.coprocessor = host::cpu_has_coprocessor();
   PcMemory& mem = the_memory;
   mem = PcMemory{};
@@ -58,6 +58,7 @@ void power_on() {
   mem.bios_data[bios_offset::keyboard_flags_3] = m.enhanced_keyboard ? 0x10 : 0x00;
   mem.memory_block_paragraphs = m.program_block_paragraphs;
   reset_interrupts();
+  return keyboard_up;
 }
 
 }  // namespace dos

@@ -47,8 +47,9 @@ struct PcMemory {
 PcMemory& memory();
 
 // Boots the machine over the host: the screen's size and cursor, the equipment word, the keyboard
-// flags, blank video memory.
-void power_on();
+// flags, blank video memory. False when the keyboard did not come up (the host could not start its
+// keyboard source); the rest of the machine is booted all the same.
+bool power_on();
 
 // BIOS data area offsets.
 namespace bios_offset {

@@ -1,5 +1,6 @@
 #include "platform/host/fault_traps.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <ucontext.h>
 
@@ -60,8 +61,49 @@ void divert(ucontext_t* context, DivertTarget target) {
       static_cast<greg_t>(reinterpret_cast<std::uintptr_t>(host_divert_trampoline));
 }
 
+// Not a trap: what SIGFPE did before the traps were installed (the host's handler that restores
+// the terminal and ends the process, or the default action).
+void pass_on(int signal_number, siginfo_t* info, void* raw_context) {
+  if (previous_action.sa_handler == SIG_IGN) return;
+  if (previous_action.sa_handler == SIG_DFL) {
+    sigaction(signal_number, &previous_action, nullptr);
+    raise(signal_number);
+    return;
+  }
+  sigset_t mask;
+  pthread_sigmask(SIG_BLOCK, &previous_action.sa_mask, &mask);
+  if ((previous_action.sa_flags & SA_SIGINFO) != 0) {
+    previous_action.sa_sigaction(signal_number, info, raw_context);
+  } else {
+    previous_action.sa_handler(signal_number);
+  }
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+}
+
+// True for the codes the processor gives its own traps: the integer divide error and the x87's
+// exceptions. A SIGFPE sent by kill, sigqueue or another process carries a code of its own
+// (SI_USER, SI_QUEUE ...) and no trap behind it.
+bool raised_by_processor(const siginfo_t& info) {
+  switch (info.si_code) {
+    case FPE_INTDIV:
+    case FPE_FLTDIV:
+    case FPE_FLTOVF:
+    case FPE_FLTUND:
+    case FPE_FLTRES:
+    case FPE_FLTINV:
+    case FPE_FLTSUB:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void on_sigfpe(int signal_number, siginfo_t* info, void* raw_context) {
   auto* context = static_cast<ucontext_t*>(raw_context);
+  if (!raised_by_processor(*info)) {
+    pass_on(signal_number, info, raw_context);
+    return;
+  }
   if (info->si_code == FPE_INTDIV && divide_divert != nullptr) {
     if (divide_address != nullptr) {
       *divide_address = static_cast<std::uintptr_t>(context->uc_mcontext.gregs[REG_RIP]);
@@ -79,7 +121,7 @@ void on_sigfpe(int signal_number, siginfo_t* info, void* raw_context) {
     if (fpu_handler(fault) == FaultAction::divert) divert(context, fpu_divert);
     return;
   }
-  // Not ours: the default action.
+  // A trap with no handler for it.
   sigaction(signal_number, &previous_action, nullptr);
   raise(signal_number);
 }

@@ -4,7 +4,8 @@
 // signal handler; the handler may let the faulting instruction run again (with the x87's exception
 // flags cleared) or divert the thread to a routine that never returns. The diverted routine runs as
 // if the faulting instruction had called it: the stack can be walked from it into the interrupted
-// code's callers. x86-64 only.
+// code's callers. A SIGFPE that no trap raised (sent from outside) is not a trap: it gets what
+// SIGFPE did before the traps were installed. x86-64 only.
 
 #include <cstdint>
 

@@ -37,8 +37,10 @@ struct Settings {
 extern Settings settings;
 
 // Takes the console (raw mode, the cursor position read from the terminal) and starts the keyboard
-// reader. Called once, by the stand-in's power-on; later calls do nothing.
-void start();
+// reader. Called once, by the stand-in's power-on; later calls do nothing and answer the same.
+// False when the keyboard reader could not be started (the process lacks the memory or the
+// thread for it): the console is taken all the same, and the program is to end at once.
+bool start();
 
 // True when the session has a terminal: it is the stand-in PC's screen and keyboard. Without one the
 // screen model still works but nobody sees it.
@@ -46,11 +48,13 @@ bool has_console();
 
 HandleKind handle_kind(int handle);
 
-// Writes every byte (retrying partial writes and interrupted calls); a failing write loses the text
-// silently. Bytes for the console go through the screen model as a teletype would show them.
+// Writes every byte (retrying partial writes and interrupted calls, waiting for room on a
+// non-blocking handle); a failing write loses the text silently. Bytes for the console go through
+// the screen model as a teletype would show them.
 void write_handle(int handle, std::span<const std::uint8_t> bytes);
 
-// Reads up to bytes.size() bytes: the count read, 0 at the end of the input, -1 on an error.
+// Reads up to bytes.size() bytes, waiting for input on a non-blocking handle: the count read, 0 at
+// the end of the input, -1 on an error.
 int read_handle(int handle, std::span<std::uint8_t> bytes);
 
 // Sends the screen model's changes to the terminal, in one write.
@@ -71,7 +75,10 @@ void sleep_milliseconds(unsigned milliseconds);
 // delivered (unread terminal input, a lone Esc still waiting to be told from a sequence).
 void discard_typed_ahead();
 
-// Blocks until a keystroke is in key_ring, flushing the screen first.
+// Blocks until a keystroke is in key_ring, flushing the screen first. When the keyboard source is
+// gone for good (the terminal hung up or failed) the host ends the process as a hang-up does,
+// whether the program waits here or runs: no wait outlives the keyboard, and a running pass needs
+// no check of its own.
 void wait_for_key();
 
 // Whether the processor has an x87 coprocessor (always, on x86-64).

@@ -16,12 +16,13 @@ bool alias_held = false;
 SystemDescription& system() { return the_system; }
 SystemState& state() { return the_state; }
 
-void power_on() {
+bool power_on() {
   the_state = SystemState{};
   alias_held = false;
   host::settings.enhanced_keyboard = the_system.enhanced_keyboard;
-  host::start();
+  const bool keyboard_up = host::start();
   if (the_system.coprocessor_from_host) the_system.coprocessor = host::cpu_has_coprocessor();
+  return keyboard_up;
 }
 
 std::uint16_t DosGetDateTime(DateTime* date_time) {

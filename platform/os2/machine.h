@@ -37,7 +37,8 @@ struct SystemState {
 };
 SystemState& state();
 
-// Boots the system over the host.
-void power_on();
+// Boots the system over the host. False when the keyboard did not come up (the host could not
+// start its keyboard source); the rest is booted all the same.
+bool power_on();
 
 }  // namespace os2

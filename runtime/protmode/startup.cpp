@@ -51,12 +51,15 @@ os2::ExceptionAction record_fault(const os2::ExceptionContext& context) {
 }  // namespace
 
 void program_start(const ModuleDescriptor& main_module) {
-  os2::power_on();
+  const bool keyboard_up = os2::power_on();
   reset_run_time_state(main_module);
   handlers = HandlerRecord{};
 
-  // The data segment grows to 64 KB; without it nothing of the run time can be set up.
-  if (os2::system().data_segment_size != 0 && os2::DosReallocSeg(0, 0) != os2::NO_ERROR) {
+  // The keyboard must have come up (a process short of memory cannot start the host's keyboard
+  // source) and the data segment grows to 64 KB; without either nothing of the run time can be
+  // set up.
+  if (!keyboard_up ||
+      (os2::system().data_segment_size != 0 && os2::DosReallocSeg(0, 0) != os2::NO_ERROR)) {
     write_core_failure(core_failure::no_space_for_environment);
     os2::DosExit(os2::EXIT_ALL_THREADS, 255);
   }

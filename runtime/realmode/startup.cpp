@@ -129,10 +129,18 @@ std::size_t size_data_group() {
 }  // namespace
 
 void program_start(const ModuleDescriptor& main_module) {
-  dos::power_on();
+  const bool keyboard_up = dos::power_on();
   reset_run_time_state(main_module);
   vectors = VectorRecord{};
   resetting_disk = false;
+
+  // A machine without its keyboard (a process short of memory cannot start the host's keyboard
+  // source) cannot run the program: the core failure for a process short of space, before
+  // anything is set up.
+  if (!keyboard_up) {
+    write_core_failure(core_failure::no_space_for_environment);
+    dos::terminate(255);
+  }
 
   const dos::Version version = dos::get_version();
   if (version.major < 2) dos::terminate_old();

@@ -1,10 +1,16 @@
 #include "tests/e2e_support/pty_terminal.h"
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <stddef.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -72,6 +78,8 @@ struct LeaderPlan {
   int slave_fd = -1;
   int report_fd = -1;
   bool controlling_tty = true;
+  unsigned long address_space_kb = 0;
+  bool refuse_threads = false;
   pid_t harness = -1;
 };
 
@@ -87,9 +95,38 @@ void close_from(int lowest) {
   for (long fd = lowest; fd < top; ++fd) close(static_cast<int>(fd));
 }
 
+// A seccomp filter under which clone3 is missing (so the C library falls back to clone) and a
+// clone that would start a thread fails with EAGAIN, as when no thread can be had; processes can
+// still be started.
+void refuse_threads() {
+  constexpr auto errno_return = [](int error) {
+    return static_cast<std::uint32_t>(SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(error));
+  };
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, errno_return(ENOSYS)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, errno_return(EAGAIN)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+  prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program);
+}
+
 [[noreturn]] void exec_program(const LeaderPlan& plan, int exec_error_fd) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   setpgid(0, 0);
+  // The crash signals of the tests leave no core files behind.
+  const rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  if (plan.address_space_kb != 0) {
+    const rlimit space{plan.address_space_kb * 1024, plan.address_space_kb * 1024};
+    setrlimit(RLIMIT_AS, &space);
+  }
   if (plan.controlling_tty) {
     // Become the foreground job before the program can touch the terminal; a background group
     // doing this would get SIGTTOU.
@@ -108,6 +145,7 @@ void close_from(int lowest) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (plan.refuse_threads) refuse_threads();
   execve(plan.path, plan.argv, plan.envp);
   const int error = errno;
   while (write(exec_error_fd, &error, sizeof error) < 0 && errno == EINTR) {
@@ -118,10 +156,13 @@ void close_from(int lowest) {
 // The session leader plays the login shell: it owns the session and the controlling terminal and
 // runs the program as a job in a process group of its own. A program that is its own session
 // leader would be in an orphaned process group, where the kernel discards SIGTSTP. It reports the
-// program's pid and its end, reaps every descendant left behind, and exits when none is left.
+// program's pid and its end, reaps every descendant left behind, and exits when none is left. It
+// ignores SIGHUP, as a multiplexer that outlives its terminal does: when the terminal goes away the
+// kernel signals only the session leader, so the program hears of it from its reads and writes.
 [[noreturn]] void run_session_leader(const LeaderPlan& plan) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != plan.harness) _exit(1);
+  signal(SIGHUP, SIG_IGN);
   setsid();
   prctl(PR_SET_CHILD_SUBREAPER, 1);
 
@@ -468,6 +509,7 @@ PtyTerminal::PtyTerminal(Options options)
   }
   slave_fd_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (slave_fd_ < 0) give_up(name);
+  slave_name_ = name;
   if (fcntl(master_fd_, F_SETFL, O_NONBLOCK) < 0) give_up("pty master");
   if (!options.no_size) {
     winsize size{};
@@ -546,6 +588,38 @@ void PtyTerminal::set_slave_termios(const termios& t) {
   if (tcsetattr(slave_fd_, TCSANOW, &t) < 0) fail("tcsetattr");
 }
 
+int PtyTerminal::open_slave(int flags) const {
+  const int fd = open(slave_name_.c_str(), flags | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) fail(slave_name_);
+  return fd;
+}
+
+std::size_t PtyTerminal::fill_output(std::size_t most) {
+  set_reading(false);
+  const int fd = open_slave(O_WRONLY | O_NONBLOCK);
+  const std::string zeros(4096, '\0');
+  std::size_t queued = 0;
+  while (queued < most) {
+    const ssize_t put = write(fd, zeros.data(), std::min(zeros.size(), most - queued));
+    if (put > 0) {
+      queued += static_cast<std::size_t>(put);
+    } else if (put < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  close(fd);
+  return queued;
+}
+
+void PtyTerminal::close_master() {
+  if (master_fd_ >= 0) close(master_fd_);
+  master_fd_ = -1;
+  master_done_ = true;
+  pending_input_.clear();
+}
+
 termios PtyTerminal::slave_termios() const {
   // Before spawn the slave is at hand; later the master answers for it (Linux applies termios
   // requests on a pty master to its slave).
@@ -582,6 +656,8 @@ void PtyTerminal::spawn(std::vector<std::string> argv, SpawnOptions options) {
   plan.stdio[2] = stream_fd(options.stderr_to, O_WRONLY | O_CREAT | O_TRUNC);
   plan.slave_fd = slave_fd_;
   plan.controlling_tty = options.controlling_tty;
+  plan.address_space_kb = options.address_space_kb;
+  plan.refuse_threads = options.refuse_threads;
   plan.harness = getpid();
 
   int report_pipe[2] = {-1, -1};
@@ -660,10 +736,11 @@ void PtyTerminal::pump_once(milliseconds max_wait) {
   nfds_t count = 0;
   pollfd* master = nullptr;
   pollfd* reports = nullptr;
-  if (!master_done_) {
+  const short master_events =
+      static_cast<short>((reading_ ? POLLIN : 0) | (pending_input_.empty() ? 0 : POLLOUT));
+  if (!master_done_ && master_events != 0) {
     master = &fds[count++];
-    *master =
-        pollfd{master_fd_, static_cast<short>(POLLIN | (pending_input_.empty() ? 0 : POLLOUT)), 0};
+    *master = pollfd{master_fd_, master_events, 0};
   }
   if (report_fd_ >= 0) {
     reports = &fds[count++];
@@ -675,7 +752,7 @@ void PtyTerminal::pump_once(milliseconds max_wait) {
   }
   if (poll(fds, count, static_cast<int>(max_wait.count())) <= 0) return;
   if (master != nullptr && master->revents != 0) {
-    read_master();
+    if (reading_) read_master();
     flush_input();
   }
   if (reports != nullptr && reports->revents != 0) read_reports();

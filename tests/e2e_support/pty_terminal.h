@@ -12,6 +12,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -139,11 +140,15 @@ class PtyTerminal {
 
   // How spawn starts the program. Without a controlling terminal the program still gets the pty as
   // its standard streams, but /dev/tty cannot be opened and no terminal signals reach it.
+  // address_space_kb limits the program's address space (RLIMIT_AS, as `ulimit -v`); 0 leaves it.
+  // refuse_threads makes every thread the program tries to start fail to start (EAGAIN).
   struct SpawnOptions {
     Stream stdin_from;
     Stream stdout_to;
     Stream stderr_to;
     bool controlling_tty = true;
+    unsigned long address_space_kb = 0;
+    bool refuse_threads = false;
   };
 
   // Opens the pty pair and the emulator; throws std::runtime_error when the pty cannot be had.
@@ -160,6 +165,24 @@ class PtyTerminal {
 
   // Sets the termios of the slave, before spawn, so that a test can start from other settings.
   void set_slave_termios(const termios& t);
+
+  // Opens the slave once more with `flags` (O_RDWR, O_NONBLOCK ...) and without making it a
+  // controlling terminal; the caller owns the descriptor. For a stream of the program's with flags
+  // of its own, or to write to the terminal beside the program.
+  int open_slave(int flags) const;
+
+  // Turns reading off and queues NUL bytes (which the emulator ignores) in the terminal's output,
+  // written through the slave: `most` of them, or as many as fit before a write would block (a
+  // terminal that has stopped reading). Returns the bytes queued.
+  std::size_t fill_output(std::size_t most = SIZE_MAX);
+  // While reading is off, pumping writes queued input and takes the reports but reads none of the
+  // program's output, as a terminal that stops reading; turned on again, it reads what waited.
+  void set_reading(bool on) { reading_ = on; }
+
+  // Closes the master, as a terminal emulator that goes away; the kernel hangs the slave up. The
+  // session leader ignores SIGHUP, so no hang-up signal reaches the program: it finds out from its
+  // reads and writes. Nothing more is read or sent afterwards.
+  void close_master();
 
   // Starts argv[0] (searched in PATH when it has no slash) as the foreground process group of a new
   // session whose controlling terminal is the pty, like a shell's job; once per terminal. Returns
@@ -242,9 +265,11 @@ class PtyTerminal {
   int report_fd_ = -1;  // the session leader's reports: the program's pid, then its status
   std::string report_buffer_;
   bool master_done_ = false;  // EIO: every holder of the slave has closed it
-  pid_t leader_pid_ = -1;     // the session leader, our child
-  pid_t program_pid_ = -1;    // the program, the leader's child
-  int exec_errno_ = 0;        // why the program could not be executed
+  bool reading_ = true;       // pumping reads the program's output
+  std::string slave_name_;
+  pid_t leader_pid_ = -1;   // the session leader, our child
+  pid_t program_pid_ = -1;  // the program, the leader's child
+  int exec_errno_ = 0;      // why the program could not be executed
   std::optional<int> exit_status_;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;

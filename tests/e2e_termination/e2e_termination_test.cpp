@@ -142,6 +142,31 @@ TEST_P(E2eTermination, StopContinue) {
   expect_terminal_as_found();
 }
 
+// SIGTTIN and SIGTTOU stop the program as SIGTSTP does: the terminal as found while it is stopped,
+// raw mode and the screen back when it continues.
+TEST_P(E2eTermination, TtyStopSignals) {
+  start_run();
+  terminal_.pump_for(100ms);
+  const termios running = terminal_.slave_termios();
+  for (int signal_number : {SIGTTIN, SIGTTOU}) {
+    SCOPED_TRACE(signal_number);
+    terminal_.kill(signal_number);
+    ASSERT_TRUE(terminal_.pump_until([&] { return terminal_.is_stopped(); }, wait_limit));
+    terminal_.pump_for(100ms);
+    const termios stopped = terminal_.slave_termios();
+    EXPECT_TRUE(e2e::same_termios(before_, stopped)) << e2e::termios_diff(before_, stopped);
+    EXPECT_TRUE(terminal_.cursor_visible());
+    terminal_.kill(SIGCONT);
+    ASSERT_TRUE(terminal_.pump_until([&] { return !terminal_.cursor_visible(); }, wait_limit));
+    EXPECT_TRUE(e2e::same_termios(running, terminal_.slave_termios()));
+  }
+  terminal_.send("s");
+  ASSERT_TRUE(terminal_.wait_for_text(decision_prompt, wait_limit)) << terminal_.screen_text();
+  terminal_.send("\x1b");
+  ASSERT_EQ(terminal_.wait_exit(wait_limit), 0) << terminal_.screen_text();
+  expect_terminal_as_found();
+}
+
 INSTANTIATE_TEST_SUITE_P(, E2eTermination, testing::ValuesIn(e2e::programs), e2e::ProgramName());
 
 }  // namespace

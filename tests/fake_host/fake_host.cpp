@@ -115,7 +115,9 @@ host::Keystroke scan_key(std::uint8_t scan, std::uint8_t character) { return {ch
 // The host services, answered from the script.
 namespace host {
 
-void start() {}
+bool start() {
+  return !fake::state.config.keyboard_fails;
+}
 
 bool has_console() { return fake::state.config.console; }
 

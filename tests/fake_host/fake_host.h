@@ -21,6 +21,7 @@ struct Config {
   host::HandleKind stdout_kind = host::HandleKind::console;
   std::string stdin_bytes;  // for a redirected standard input
   bool stdin_fails_at_end = false;  // past stdin_bytes a read fails instead of finding the end
+  bool keyboard_fails = false;      // the host cannot start its keyboard source
   std::vector<std::string> environment;
   host::TimeOfDay time{12, 0, 0, 0};
   int time_step_hundredths = 0;  // added after every reading of the clock

@@ -1,5 +1,6 @@
 // The keyboard reader over a pipe: what the reads and the lone-Esc wait make of the bytes. Each
 // write waits until the reader has taken the one before, so the reads are the writes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,11 +22,23 @@ constexpr Keystroke esc{27, 0x01};
 constexpr Keystroke alt_esc{0, 0x01};
 constexpr Keystroke enter{13, 0x1C};
 
+// The input is a pipe, or a terminal (a pty, left in canonical mode) typed on its other side.
+enum class Input { pipe, terminal };
+
 class Reader : public ::testing::Test {
  protected:
-  Reader() {
-    EXPECT_EQ(::pipe(fds_), 0);
-    thread_ = std::thread([this] { read_keys(fds_[0], decoder_, ring_, discards_); });
+  explicit Reader(Input input = Input::pipe) {
+    if (input == Input::pipe) {
+      EXPECT_EQ(::pipe(fds_), 0);
+    } else {
+      fds_[1] = ::posix_openpt(O_RDWR | O_NOCTTY);
+      EXPECT_GE(fds_[1], 0);
+      EXPECT_EQ(::grantpt(fds_[1]), 0);
+      EXPECT_EQ(::unlockpt(fds_[1]), 0);
+      fds_[0] = ::open(::ptsname(fds_[1]), O_RDWR | O_NOCTTY);
+      EXPECT_GE(fds_[0], 0);
+    }
+    thread_ = std::thread([this] { read_keys(fds_[0], decoder_, ring_, discards_, answers_); });
   }
   ~Reader() override {
     close_input();
@@ -51,6 +64,11 @@ class Reader : public ::testing::Test {
     thread_ = std::thread([] {});
     return taken_;
   }
+
+  // Later reads find no input at once ("try again") instead of waiting for it.
+  void make_input_non_blocking() { ASSERT_EQ(::fcntl(fds_[0], F_SETFL, O_NONBLOCK), 0); }
+
+  std::atomic<unsigned> answers_{0};
 
  private:
   void close_input() {
@@ -89,6 +107,37 @@ TEST_F(Reader, RawEscAmongKittyKeys) {
   type("\x1B", 2);
   type("\x1B[98;5u", 3);
   EXPECT_EQ(finish(), (Keys{{1, 0x1E}, esc, {2, 0x30}}));
+}
+
+// On a non-blocking input a read that finds nothing waits for the next bytes; the reader goes on.
+TEST_F(Reader, TryAgainWaitsForInput) {
+  type("a", 1);
+  make_input_non_blocking();
+  std::this_thread::sleep_for(20ms);
+  type("b", 2);
+  EXPECT_EQ(finish(), (Keys{{'a', 0x1E}, {'b', 0x30}}));
+}
+
+// The terminal's answers to the device-attributes query are counted, in order with the keys, and
+// are no keys themselves.
+TEST_F(Reader, AnswersCounted) {
+  type("\x1B[?62;22c", 0);
+  type("a\x1B[?1;2c", 1);
+  EXPECT_EQ(answers_.load(), 2u);
+  EXPECT_EQ(finish(), (Keys{{'a', 0x1E}}));
+}
+
+class TerminalReader : public Reader {
+ protected:
+  TerminalReader() : Reader(Input::terminal) {}
+};
+
+// A terminal in canonical mode (given back while the program stops) reads Ctrl-D as the end of the
+// input: the reader goes on. Only a terminal that is gone (here: hung up) ends it.
+TEST_F(TerminalReader, CtrlDIsNoEnd) {
+  type("\x04", 0);
+  type("a\n", 2);
+  EXPECT_EQ(finish(), (Keys{{'a', 0x1E}, enter}));
 }
 
 }  // namespace

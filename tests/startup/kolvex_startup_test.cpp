@@ -82,6 +82,20 @@ TEST(KolvexStartup, FailureReports) {
   }
 }
 
+// The host could not start the keyboard: the core failure of a process short of space, before
+// anything is set up, and status 255.
+TEST(KolvexStartup, NoKeyboard) {
+  dos::machine() = dos::MachineDescription{};
+  fake::Config config;
+  config.keyboard_fails = true;
+  config.stdout_kind = host::HandleKind::file;
+  const fake::Result result = run_program(config);
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.stdout_bytes,
+            "\r\nrun-time error R6009\r\n- not enough space for environment\r\n");
+  EXPECT_EQ(dos::get_divide_error_vector(), nullptr);
+}
+
 // The interrupt controller's cascade line is unmasked on the AT family only.
 TEST(KolvexStartup, CascadeOnlyOnAtFamily) {
   struct MaskCase {

@@ -24,11 +24,14 @@ struct Case {
   std::uint16_t frame_size = 0;
   std::string output;  // a regular expression for standard output (a file)
   int status = 0;
+  bool keyboard_fails = false;  // the host cannot start its keyboard source
 };
 
 const Case failure_cases[] = {
     {"the data segment cannot grow", false, 0x2C40, 0, 0,
      "\r\nrun-time error R6009\r\n- not enough space for environment\r\n", 255},
+    {"the keyboard cannot start", true, 0x2C40, 0, 0,
+     "\r\nrun-time error R6009\r\n- not enough space for environment\r\n", 255, true},
     {"a 64 KB data segment needs no growing", false, 0, 0, 0, banner, 0},
     {"the data segment grows", true, 0x2C40, 0, 0, banner, 0},
     {"conflicting module flags", true, 0x2C40, 0x000C, 0,
@@ -48,6 +51,7 @@ TEST(ZandryStartup, FailureReports) {
     fake::Config config;
     config.stdin_kind = host::HandleKind::file;
     config.stdout_kind = host::HandleKind::file;
+    config.keyboard_fails = c.keyboard_fails;
     const rt::ModuleDescriptor module = startup_test::module_with(nullptr, c.flags, c.frame_size);
     const fake::Result result = run_program(config, module);
     EXPECT_EQ(result.status, c.status);

@@ -44,6 +44,7 @@ void Decoder::take(const Event& event, std::vector<Keystroke>& out) {
       return;
     case EventKind::device_attributes:
       replies_.device_attributes = true;
+      ++replies_.device_attributes_answers;
       return;
     default:
       break;

@@ -17,11 +17,13 @@
 
 namespace host::keyboard {
 
-// What the terminal answered to the host's start-up queries. None of it is a key.
+// What the terminal answered to the host's queries (at start-up, and the restore's). None of it is
+// a key.
 struct TerminalReplies {
   std::optional<std::pair<int, int>> cursor_position;  // the last CSI row ; column R, 1-based
-  std::optional<int> kitty_flags;  // the last CSI ? flags u: the kitty protocol is there
-  bool device_attributes = false;  // a CSI ? ... c arrived: the queries are answered
+  std::optional<int> kitty_flags;          // the last CSI ? flags u: the kitty protocol is there
+  bool device_attributes = false;          // a CSI ? ... c arrived: the queries are answered
+  unsigned device_attributes_answers = 0;  // how many; a later query's answer adds one
 };
 
 // Feed each read's bytes as they come; a key may be split across reads. Two things depend on the

@@ -2,9 +2,14 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <thread>
+#include <algorithm>
+#include <new>
 
 #include "platform/host/host.h"
 
@@ -15,16 +20,26 @@ namespace {
 // Terminals send a key's sequence in one write, so a gap this long means the user pressed Esc.
 constexpr int escape_wait_ms = 50;
 
+// The reader's stack: it needs a few kilobytes; the default (8 MB) is what a limited address space
+// cannot spare.
+constexpr std::size_t reader_stack_bytes = 128 * 1024;
+
 // Counts the discards of typed-ahead keys, so that keys decoded from bytes read before one are
 // dropped rather than delivered after it.
 std::atomic<unsigned> discards{0};
+// The terminal's device-attributes answers seen so far; the restore waits for the next one.
+std::atomic<unsigned> answers{0};
+// Whether the reader thread reads, and which thread it is (a handler may run on it).
+std::atomic<bool> reader_running{false};
+std::atomic<pthread_t> reader_thread{};
 
 void deliver(std::vector<Keystroke>& keys, KeyRing& ring) {
   for (const Keystroke& key : keys) ring.push(key);  // a full buffer drops the key
   keys.clear();
 }
 
-// True when `fd` has bytes within `ms` milliseconds.
+// True when `fd` has bytes (or an end or error to report) within `ms` milliseconds; -1 waits for
+// as long as it takes.
 bool readable_within(int fd, int ms) {
   for (;;) {
     pollfd p{fd, POLLIN, 0};
@@ -34,13 +49,45 @@ bool readable_within(int fd, int ms) {
   }
 }
 
+// The terminal is the controlling one and another job has it: reads fail until the program is
+// brought back to the foreground.
+bool in_background(int fd) {
+  const pid_t group = tcgetpgrp(fd);
+  return group > 0 && group != getpgrp();
+}
+
+// A read found the end of the input: a terminal given back to canonical mode (while the program
+// stops) reads an end-of-file character so; a hung-up terminal, a pipe or a file end for good.
+bool end_for_good(int fd) {
+  termios modes{};
+  return tcgetattr(fd, &modes) != 0 || (modes.c_lflag & ICANON) == 0;
+}
+
+struct ReaderStart {
+  int fd = -1;
+  keyboard::Decoder decoder;
+  void (*gone)() = nullptr;
+};
+
+void* run_reader(void* argument) {
+  ReaderStart* start = static_cast<ReaderStart*>(argument);
+  reader_thread.store(pthread_self());
+  read_keys(start->fd, start->decoder, key_ring, discards, answers);
+  reader_running.store(false);
+  void (*gone)() = start->gone;
+  delete start;
+  if (gone != nullptr) gone();
+  return nullptr;
+}
+
 }  // namespace
 
 void read_keys(int fd, keyboard::Decoder& decoder, KeyRing& ring,
-               const std::atomic<unsigned>& discards) {
+               const std::atomic<unsigned>& discards, std::atomic<unsigned>& answers) {
   std::vector<Keystroke> keys;
   std::uint8_t buffer[256];
   unsigned held_since = discards.load();
+  answers.store(decoder.replies().device_attributes_answers);
   for (;;) {
     if (decoder.has_pending() && !readable_within(fd, escape_wait_ms)) {
       decoder.flush_pending(keys);
@@ -49,11 +96,29 @@ void read_keys(int fd, keyboard::Decoder& decoder, KeyRing& ring,
       continue;
     }
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      held_since = discards.load();
+      decoder.feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)), keys);
+      answers.store(decoder.replies().device_attributes_answers);
+      deliver(keys, ring);
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // the terminal is gone
-    held_since = discards.load();
-    decoder.feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)), keys);
-    deliver(keys, ring);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      readable_within(fd, -1);
+      continue;
+    }
+    if (n < 0 && errno == EIO && in_background(fd)) {
+      // As the terminal would, with the signal held off this thread: the program stops until it
+      // is in the foreground again. The pause keeps an orphaned job, which cannot stop, from
+      // spinning.
+      kill(getpid(), SIGTTIN);
+      timespec pause{0, 200 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+      continue;
+    }
+    if (n == 0 && !end_for_good(fd)) continue;
+    break;
   }
   decoder.flush_pending(keys);
   deliver(keys, ring);
@@ -63,11 +128,35 @@ void discard_held_keys() {
   discards.fetch_add(1);
 }
 
-void start_keyboard_reader(int fd, keyboard::Decoder decoder, std::vector<Keystroke> typed_ahead) {
+unsigned answers_seen() {
+  return answers.load();
+}
+
+bool reading_elsewhere() {
+  return reader_running.load() && !pthread_equal(reader_thread.load(), pthread_self());
+}
+
+bool start_keyboard_reader(int fd, keyboard::Decoder decoder, std::vector<Keystroke> typed_ahead,
+                           void (*gone)()) {
   deliver(typed_ahead, key_ring);
-  std::thread([fd, decoder = std::move(decoder)]() mutable {
-    read_keys(fd, decoder, key_ring, discards);
-  }).detach();
+  auto* start = new (std::nothrow) ReaderStart{fd, std::move(decoder), gone};
+  if (start == nullptr) return false;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_attr_setstacksize(
+      &attributes, std::max(reader_stack_bytes, static_cast<std::size_t>(PTHREAD_STACK_MIN)));
+  reader_running.store(true);
+  answers.store(start->decoder.replies().device_attributes_answers);
+  pthread_t thread{};
+  const int failed = pthread_create(&thread, &attributes, run_reader, start);
+  pthread_attr_destroy(&attributes);
+  if (failed != 0) {
+    reader_running.store(false);
+    delete start;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace host::posix

@@ -20,6 +20,7 @@ namespace {
 
 struct HostState {
   bool started = false;
+  bool keyboard_started = true;
   posix::Terminal terminal;
   HandleKind kinds[3] = {HandleKind::closed, HandleKind::closed, HandleKind::closed};
   std::vector<std::string> environment;
@@ -50,26 +51,29 @@ HandleKind classify(int fd) {
 
 }  // namespace
 
-void start() {
-  if (state.started) return;
+bool start() {
+  if (state.started) return state.keyboard_started;
   state.started = true;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     state.environment.emplace_back(*entry);
   }
-  posix::install_signal_handlers();
   state.terminal = posix::open_console();
   for (int fd = 0; fd < 3; ++fd) state.kinds[fd] = classify(fd);
+  // Before the terminal is taken: from here on every way out restores it.
+  posix::install_signal_handlers(state.kinds[1] == HandleKind::console);
   if (state.kinds[0] == HandleKind::console || state.kinds[1] == HandleKind::console) {
     posix::take_console(state.terminal);
   }
   screen.reset(state.terminal.columns, state.terminal.rows, state.terminal.cursor_row,
                state.terminal.cursor_column);
   if (state.terminal.fd >= 0 && state.kinds[0] == HandleKind::console) {
-    // The reader thread keeps the terminal signals blocked: their handlers run on this thread.
-    const posix::SignalBlock block;
-    posix::start_keyboard_reader(state.terminal.fd, std::move(state.terminal.decoder),
-                                 std::move(state.terminal.typed_ahead));
+    // The reader thread keeps the table's signals blocked: their handlers run on this thread.
+    const posix::SignalBlock block(posix::SignalBlock::Which::all);
+    state.keyboard_started =
+        posix::start_keyboard_reader(state.terminal.fd, std::move(state.terminal.decoder),
+                                     std::move(state.terminal.typed_ahead), posix::end_as_hang_up);
   }
+  return state.keyboard_started;
 }
 
 bool has_console() { return state.terminal.fd >= 0; }
@@ -92,17 +96,23 @@ int read_handle(int handle, std::span<std::uint8_t> bytes) {
   for (;;) {
     const ssize_t n = ::read(handle, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{handle, POLLIN, 0};
+      ::poll(&p, 1, -1);
+      continue;
+    }
     return n < 0 ? -1 : static_cast<int>(n);
   }
 }
 
 void flush_screen() {
-  // A signal's restore or resume never lands inside a flush, and always matches the last one.
-  const posix::SignalBlock block;
+  // A resume never lands inside a flush. An ending signal may: the restore, prepared before the
+  // write, then leaves the cursor below all that the flush writes.
+  const posix::SignalBlock block(posix::SignalBlock::Which::stop_and_continue);
   std::string out;
   screen.render(out);
-  posix::write_console(out.data(), out.size());
   posix::screen_sent(screen);
+  posix::write_console(out.data(), out.size());
 }
 
 void beep(unsigned /*frequency_hz*/, unsigned /*duration_ms*/) {
@@ -147,8 +157,9 @@ void wait_for_key() {
 bool cpu_has_coprocessor() { return true; }
 
 void exit_process(int status) {
-  const posix::SignalBlock block;
   flush_screen();
+  // From here no signal ends the process before the restore is done and the status given.
+  const posix::SignalBlock block(posix::SignalBlock::Which::all);
   posix::begin_exit();
   posix::restore_console();
   _exit(status);

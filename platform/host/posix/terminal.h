@@ -1,6 +1,6 @@
 #pragma once
 // The POSIX host's console terminal: found once at start, taken into raw mode, and restored exactly
-// on every way out of the process.
+// on every way out of the process, signals included.
 
 #include <signal.h>
 
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/host/keyboard/decoder.h"
-
 #include "platform/host/screen.h"
 
 namespace host::posix {
@@ -20,53 +19,71 @@ struct Terminal {
   int rows = 25;
   int cursor_row = 24;  // 0-based, from the cursor position report
   int cursor_column = 0;
-  // Keys typed while the terminal answered the start-up queries, in order, and the decoder that read
-  // them, holding whatever key was still unfinished.
+  // Keys typed while the terminal answered the start-up queries, in order, and the decoder that
+  // read them, holding whatever key was still unfinished.
   std::vector<Keystroke> typed_ahead;
   keyboard::Decoder decoder;
 };
 
-// Finds the console, enters raw mode, asks for the size and the cursor position, and turns the kitty
-// keyboard protocol on where the terminal has it.
+// Finds the console: the controlling terminal, else a terminal on standard input or output. It is
+// opened anew, non-blocking, so that its flags are the program's own and a write to a terminal that
+// stops reading can be given up.
 Terminal open_console();
 
 // Takes the console over for the program's screen or keyboard: raw mode, then the cursor position
-// (and the keyboard protocol) asked of the terminal. Not called when the program uses neither, so that
-// a run with both standard handles redirected leaves the terminal alone.
+// (and the keyboard protocol) asked of the terminal. Not called when the program uses neither, so
+// that a run with both standard handles redirected leaves the terminal alone.
 void take_console(Terminal& terminal);
 
-// Writes every byte to the file descriptor, retrying interrupted calls and partial writes; an error
-// loses the rest. Async-signal-safe.
+// Writes every byte to the file descriptor, retrying interrupted calls and partial writes, and
+// waiting for room when the descriptor is non-blocking; an error loses the rest. Async-signal-safe.
 void write_all(int fd, const void* data, std::size_t size);
-inline void write_all(int fd, std::string_view bytes) { write_all(fd, bytes.data(), bytes.size()); }
+inline void write_all(int fd, std::string_view bytes) {
+  write_all(fd, bytes.data(), bytes.size());
+}
 
 // Writes all bytes to the console (no-op without one).
 void write_console(const char* data, std::size_t size);
 
-// After every flush, with the screen as the terminal now shows it: prepares the two sequences that a
-// signal handler writes, the restore (CAN, SGR 0, full scroll region, the cursor at its place and
-// shown) and the resume (the scroll region, the hidden cursor and its place back).
+// With the screen as the terminal shows it once the flush being made is written: prepares the two
+// sequences that a signal handler writes, the restore (CAN, SGR 0, full scroll region, the cursor
+// at its place and shown) and the resume (the scroll region, the hidden cursor and its place back).
 void screen_sent(const Screen& screen);
 
-// Puts the terminal back as found: the prepared restore, then the saved termios. Idempotent and
-// async-signal-safe.
+// Puts the terminal back as found: the prepared restore, then the saved termios. The termios (and
+// with it the signal characters) comes back only once the restore has reached the terminal: where
+// the keyboard reader runs and the terminal answered at start-up, once the terminal has answered a
+// query sent after the restore; elsewhere once the output has drained. A terminal that stops
+// reading gets a bounded wait. Idempotent and async-signal-safe.
 void restore_console();
 
 // The process is ending: a later SIGCONT no longer takes the terminal back.
 void begin_exit();
 
-// Installs the handlers for every way out: SIGTERM, SIGHUP, SIGINT, SIGQUIT restore and die of the
-// signal; SIGTSTP restores and stops, and on continuing takes raw mode and the screen back, as SIGCONT
-// does after a SIGSTOP; crashes (SIGSEGV, SIGBUS, SIGILL, SIGABRT, SIGFPE not taken by the traps,
-// std::terminate) restore and die. SIGPIPE is ignored.
-void install_signal_handlers();
+// True once after the terminal may have been changed behind the program's back (it was stopped
+// and continued): the screen is to be repainted at the next output.
+bool take_terminal_changed();
 
-// Holds the terminal signals off the calling thread while a flush is written, or for good on a
-// thread started meanwhile (it inherits the mask), so that the handlers always run on the main
-// thread and never inside a half-written flush.
+// Installs the handlers of the signal table. Every catchable signal whose default action ends the
+// process (SIGPIPE only while standard output is the console; else it is ignored, and a closed pipe
+// only loses text) restores the terminal and ends the process by that signal; SIGTSTP, SIGTTIN and
+// SIGTTOU restore and stop, and on continuing take raw mode and the screen back, as SIGCONT does
+// after a SIGSTOP; std::terminate restores and aborts. A signal that the program's parent left
+// ignored stays ignored.
+void install_signal_handlers(bool output_is_console);
+
+// The keyboard source is gone for good: ends the process as a hang-up does, even where SIGHUP was
+// left ignored. Called on the keyboard reader's thread.
+void end_as_hang_up();
+
+// Holds signals off the calling thread: those of the whole table (for good on a thread started
+// meanwhile, which inherits the mask, so that the handlers always run on the main thread; or
+// around the exit's restore), or only the stop and continue signals (around a flush, so that a
+// resume never lands inside one; an ending signal still ends a flush that blocks).
 class SignalBlock {
  public:
-  SignalBlock();
+  enum class Which { all, stop_and_continue };
+  explicit SignalBlock(Which which);
   ~SignalBlock();
   SignalBlock(const SignalBlock&) = delete;
   SignalBlock& operator=(const SignalBlock&) = delete;

@@ -1,0 +1,65 @@
+#include "tests/e2e_support/program_states.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "tests/expected_texts.h"
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+std::string state_name(ProgramState state) {
+  switch (state) {
+    case ProgramState::banner:
+      return "banner";
+    case ProgramState::running:
+      return "running";
+    case ProgramState::decision_prompt:
+      return "decision prompt";
+    case ProgramState::exit_prompt:
+      return "exit prompt";
+  }
+  return "?";
+}
+
+bool reach_state(PtyTerminal& terminal, const Program& program, ProgramState state) {
+  constexpr auto limit = 10s;
+  const auto shows = [&](const std::string& text) {
+    const bool shown = terminal.wait_for_text(text, limit);
+    if (!shown) ADD_FAILURE() << "no \"" << text << "\" on the screen:\n" << terminal.screen_text();
+    return shown;
+  };
+  if (!shows(program.banner)) return false;
+  if (state == ProgramState::banner) return true;
+  if (state == ProgramState::exit_prompt) {
+    // 'a' starts a run (or restarts one at the decision prompt) and 'b' stops it before the clock
+    // can advance: division by zero. A busy machine may let a hundredth pass in between; then the
+    // decision prompt comes instead, and the next try restarts from it.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      terminal.send("ab");
+      if (terminal.wait_for_text(expected_texts::exit_prompt, 2s)) {
+        terminal.pump_for(700ms);  // past the pause, which discards the keys typed during it
+        return true;
+      }
+    }
+    return shows(expected_texts::exit_prompt);
+  }
+  terminal.send("a");
+  if (!shows(program.running_line)) return false;
+  terminal.pump_for(100ms);
+  if (state == ProgramState::running) return true;
+  terminal.send("s");
+  return shows(expected_texts::decision_prompt);
+}
+
+void expect_terminal_as_found(PtyTerminal& terminal, const termios& before) {
+  const termios after = terminal.slave_termios();
+  EXPECT_TRUE(same_termios(before, after)) << termios_diff(before, after);
+  EXPECT_TRUE(terminal.cursor_visible());
+  EXPECT_EQ(terminal.scroll_region(), (ScrollRegion{1, terminal.rows()}));
+  EXPECT_TRUE(terminal.full_screen_scrolls());
+}
+
+}  // namespace e2e
