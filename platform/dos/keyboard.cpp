@@ -1,11 +1,8 @@
 #include "platform/dos/keyboard.h"
 
-#include "platform/dos/video.h"
-
 namespace dos {
 
 std::uint16_t keyboard_read(bool enhanced) {
-  if (host::key_ring.empty()) refresh_display();
   while (host::key_ring.empty()) host::wait_for_key();
   const std::uint16_t key = *keyboard_peek(enhanced);
   host::key_ring.pop();
@@ -13,8 +10,6 @@ std::uint16_t keyboard_read(bool enhanced) {
 }
 
 void keyboard_idle() {
-  if (!host::key_ring.empty()) return;
-  refresh_display();
   while (host::key_ring.empty()) host::wait_for_key();
 }
 

@@ -33,8 +33,9 @@ fake::Result run_console(const fake::Config& config, const std::function<void()>
                          Seen* seen) {
   current_body = &body;
   current_seen = seen;
-  fake::reset(config);
-  draw_shell_rows();
+  fake::Config with_rows = config;
+  with_rows.terminal_text = shell_rows(config.rows) + config.terminal_text;
+  fake::reset(with_rows);
   return fake::run([] { rt::port::program_start(module); });
 }
 
@@ -47,13 +48,12 @@ fake::Config small_screen(int row, int column) {
   return config;
 }
 
-void draw_shell_rows() {
-  for (int row = 0; row < host::screen.rows(); ++row) {
-    const std::string text = "row" + std::to_string(row + 1);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      host::screen.put_cell(row, static_cast<int>(i), static_cast<std::uint8_t>(text[i]), 7);
-    }
+std::string shell_rows(int rows) {
+  std::string text;
+  for (int row = 1; row <= rows; ++row) {
+    text += "\x1b[" + std::to_string(row) + ";1Hrow" + std::to_string(row);
   }
+  return text;
 }
 
 void put_chars(std::string_view bytes) {

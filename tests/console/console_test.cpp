@@ -210,7 +210,7 @@ TEST(ScreenOutput, WrittenAndBlankedCellsHaveAttributeSeven) {
   EXPECT_EQ(fake::row(4), "abw5");
   for (int column = 0; column < 20; ++column) {
     const host::Cell& blank = host::screen.cell(4, column);
-    EXPECT_TRUE(blank.known);
+    EXPECT_TRUE(blank.written);
     EXPECT_EQ(blank.character, ' ');
     EXPECT_EQ(blank.attribute, 7) << column;
   }

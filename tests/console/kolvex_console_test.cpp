@@ -6,6 +6,7 @@
 
 #include "platform/dos/machine.h"
 #include "platform/dos/video.h"
+#include "runtime/console_operations.h"
 #include "tests/console/console_fixture.h"
 
 namespace {
@@ -46,7 +47,7 @@ TEST_F(KolvexConsole, CellsGoToVideoMemoryAndTheCursorWordFollows) {
   EXPECT_EQ(character, 'a');
   EXPECT_EQ(attribute, 7);
   EXPECT_EQ(after_piece, 0x0105);      // row 2, column 6, 0-based
-  EXPECT_EQ(after_full_line, 0x0300);  // the cell after the last one written
+  EXPECT_EQ(after_full_line, 0x0214);  // the row filled: its row, past its last column
   EXPECT_EQ(shape_while_running, 0x2707);
   EXPECT_EQ(shape_word(), 0x0607);   // the shape it had
   EXPECT_EQ(cursor_word(), 0x0213);  // the console's place: row 3, column 21 held at 20
@@ -111,11 +112,16 @@ TEST_F(KolvexConsole, GraphicsModeIsReplacedByTheRunTimesOwnTextMode) {
   std::uint8_t mode_while_running = 0;
   std::string top_row;
   std::string last_row;
-  run_console(small_screen(4, 5), [&] {
+  fake::Config config = small_screen(4, 5);
+  config.later = {fake::look([&] {
+                    top_row = fake::row(1);
+                    last_row = fake::row(6);
+                  }),
+                  fake::key('k')};
+  run_console(config, [&] {
     put_chars("hi\r");
     mode_while_running = dos::get_video_mode().mode;
-    top_row = fake::row(1);
-    last_row = fake::row(6);
+    rt::key_wait();
   });
   EXPECT_EQ(mode_while_running, 3);
   EXPECT_EQ(top_row, "hi");

@@ -79,22 +79,21 @@ std::atomic<bool> keyboard_mode_pushed{false};
 std::atomic<bool> exiting{false};
 
 void prepare(const Screen& screen, bool pushed, Prepared& p) {
+  const TerminalView view = screen.terminal_view();
   SequenceWriter restore(p.restore);
   restore.text(sequence::cancel)
       .text(sequence::reset_attributes)
       .text(sequence::full_scroll_region);
-  restore.cursor_position(screen.cursor_row(), screen.cursor_column());
+  restore.cursor_position(view.cursor_row, view.cursor_column);
   if (pushed) restore.text(sequence::pop_keyboard_mode);
   restore.text(sequence::show_cursor);
   p.restore_size = restore.size();
 
   SequenceWriter resume(p.resume);
-  if (screen.scroll_top() != 0 || screen.scroll_bottom() != screen.rows() - 1) {
-    resume.scroll_region(screen.scroll_top(), screen.scroll_bottom());
-  }
-  if (!screen.cursor_visible()) resume.text(sequence::hide_cursor);
+  if (view.has_region) resume.scroll_region(view.region_top, view.region_bottom);
+  if (!view.cursor_visible) resume.text(sequence::hide_cursor);
   // After DECSTBM, which homes the cursor.
-  resume.cursor_position(screen.cursor_row(), screen.cursor_column());
+  resume.cursor_position(view.cursor_row, view.cursor_column);
   if (pushed) resume.text(sequence::push_keyboard_mode);
   p.resume_size = resume.size();
 }
@@ -110,6 +109,7 @@ void resume_console() {
     write_all(console_fd, sequence::push_keyboard_mode);
   }
   restored.store(false);
+  host::screen_events.note_resume();
 }
 
 void set_default_and_raise(int signal_number) {
@@ -154,12 +154,16 @@ void on_continue(int) {
   errno = saved_errno;
 }
 
+void on_window_change(int) {
+  host::screen_events.note_resize();
+}
+
 void on_terminate() {
   restore_console();
   std::abort();
 }
 
-constexpr int terminal_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT};
+constexpr int terminal_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
 
 }  // namespace
 
@@ -190,13 +194,25 @@ Terminal open_console() {
   if (fd < 0) return terminal;
   console_fd = fd;
   terminal.fd = fd;
-  winsize size{};
-  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 1) {
-    terminal.columns = size.ws_col;
-    terminal.rows = size.ws_row;
+  if (const auto size = console_size()) {
+    terminal.columns = size->columns;
+    terminal.rows = size->rows;
   }
   terminal.cursor_row = terminal.rows - 1;
   return terminal;
+}
+
+TerminalSize terminal_size(unsigned short columns, unsigned short rows) {
+  TerminalSize size;
+  if (columns > 0) size.columns = std::min<int>(columns, host::max_columns);
+  if (rows > 0) size.rows = std::min<int>(rows, host::max_rows);
+  return size;
+}
+
+std::optional<TerminalSize> console_size() {
+  winsize size{};
+  if (console_fd < 0 || ioctl(console_fd, TIOCGWINSZ, &size) != 0) return std::nullopt;
+  return terminal_size(size.ws_col, size.ws_row);
 }
 
 void take_console(Terminal& terminal) {
@@ -257,6 +273,7 @@ void install_signal_handlers() {
   }
   install(SIGTSTP, on_stop_signal);
   install(SIGCONT, on_continue);
+  install(SIGWINCH, on_window_change);
   std::set_terminate(on_terminate);
 }
 

@@ -4,6 +4,7 @@
 
 #include <signal.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +27,19 @@ struct Terminal {
   KeyboardDecoder decoder;
 };
 
-// Finds the console, enters raw mode, asks for the size and the cursor position, and turns the kitty
-// keyboard protocol on where the terminal has it.
+// Finds the console and its size.
 Terminal open_console();
+// A terminal's size as the host takes it: each dimension the terminal reports, capped at
+// host::max_columns and host::max_rows; one it leaves at 0 (an unsized pty) counts as 80 columns or
+// 25 rows.
+struct TerminalSize {
+  int columns = 80;
+  int rows = 25;
+};
+TerminalSize terminal_size(unsigned short columns, unsigned short rows);
+
+// The console's size now; nothing without a console or an answer.
+std::optional<TerminalSize> console_size();
 
 // Takes the console over for the program's screen or keyboard: raw mode, then the cursor position
 // (and the keyboard protocol) asked of the terminal. Not called when the program uses neither, so that
@@ -43,9 +54,10 @@ inline void write_all(int fd, std::string_view bytes) { write_all(fd, bytes.data
 // Writes all bytes to the console (no-op without one).
 void write_console(const char* data, std::size_t size);
 
-// After every flush, with the screen as the terminal now shows it: prepares the two sequences that a
-// signal handler writes, the restore (CAN, SGR 0, full scroll region, the cursor at its place and
-// shown) and the resume (the scroll region, the hidden cursor and its place back).
+// After every flush, with the screen as the terminal now shows it: prepares the two sequences that
+// a signal handler writes, the restore (CAN, SGR 0, full scroll region, the cursor at its place and
+// shown) and the resume (the scroll region, the hidden cursor and its place back). A continue also
+// has the screen drawn again (host::screen_events).
 void screen_sent(const Screen& screen);
 
 // Puts the terminal back as found: the prepared restore, then the saved termios. Idempotent and
@@ -56,9 +68,9 @@ void restore_console();
 void begin_exit();
 
 // Installs the handlers for every way out: SIGTERM, SIGHUP, SIGINT, SIGQUIT restore and die of the
-// signal; SIGTSTP restores and stops, and on continuing takes raw mode and the screen back, as SIGCONT
-// does after a SIGSTOP; crashes (SIGSEGV, SIGBUS, SIGILL, SIGABRT, SIGFPE not taken by the traps,
-// std::terminate) restore and die. SIGPIPE is ignored.
+// signal; SIGTSTP restores and stops, and on continuing takes raw mode and the screen back, as
+// SIGCONT does after a SIGSTOP; crashes (SIGSEGV, SIGBUS, SIGILL, SIGABRT, SIGFPE not taken by the
+// traps, std::terminate) restore and die. SIGPIPE is ignored. SIGWINCH is noted for the screen.
 void install_signal_handlers();
 
 // Holds the terminal signals off the calling thread while a flush is written, or for good on a
