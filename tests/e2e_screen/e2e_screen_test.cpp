@@ -24,18 +24,19 @@ using expected_texts::report_label;
 
 constexpr auto wait_limit = 5s;
 
+// A key starts a run, another stops it once the clock has moved on.
+void run_once(PtyTerminal& t, const Program& p) {
+  t.send("a");
+  ASSERT_TRUE(t.wait_for_text(p.running_line.substr(0, 20), wait_limit)) << t.screen_text();
+  t.pump_for(150ms);
+  t.send("b");
+  ASSERT_TRUE(t.wait_for_text(decision_prompt.substr(0, 20), wait_limit)) << t.screen_text();
+  t.pump_for(100ms);
+}
+
 class E2eScreen : public ::testing::TestWithParam<Program> {
  protected:
-  // A key starts a run, another stops it once the clock has moved on.
-  static void run_once(PtyTerminal& t) {
-    t.send("a");
-    ASSERT_TRUE(t.wait_for_text(GetParam().running_line.substr(0, 20), wait_limit))
-        << t.screen_text();
-    t.pump_for(150ms);
-    t.send("b");
-    ASSERT_TRUE(t.wait_for_text(decision_prompt.substr(0, 20), wait_limit)) << t.screen_text();
-    t.pump_for(100ms);
-  }
+  static void run_once(PtyTerminal& t) { ::run_once(t, GetParam()); }
   // The same where no text stays in view to wait for: each line end blanks the one-row window.
   static void run_once_unseen(PtyTerminal& t) {
     t.pump_for(300ms);
@@ -77,7 +78,7 @@ const std::regex report_pattern(report_label + R"([ -][0-9.E+-]+ [ -][0-9.E+-]+ 
 
 // Old text below the start: every cell the program writes replaces it, blanks included; the rest
 // of each row and the rows it never writes keep it.
-TEST_P(E2eScreen, OldTextBelowTheStart) {
+TEST_P(E2eScreen, OldText) {
   const Program& p = GetParam();
   PtyTerminal t({});
   std::string old = "$ run";
@@ -163,7 +164,7 @@ TEST_P(E2eScreen, OneRow) {
 
 // 33 columns, started on the last row, two keys at the banner: the partial report line fills the
 // window's bottom row exactly, and the fatal report still starts on a row of its own in the window.
-TEST_P(E2eScreen, FatalReportAfterAFullBottomRow) {
+TEST_P(E2eScreen, FatalOnFullRow) {
   const Program& p = GetParam();
   PtyTerminal t(size(25, 33));
   t.prefill(shell_history(24) + "$ run\r\n");
@@ -197,7 +198,7 @@ std::string foreign_screen(int rows, int cols) {
 
 // Stopped at the prompt (by SIGTSTP or SIGSTOP) while another program draws over every row: on
 // continuing, every cell the program wrote shows again; cells it never wrote keep the other text.
-TEST_P(E2eScreen, StopContinueRepaints) {
+TEST_P(E2eScreen, StopContinue) {
   const Program& p = GetParam();
   for (const int stop : {SIGTSTP, SIGSTOP}) {
     SCOPED_TRACE(stop);
@@ -229,30 +230,98 @@ TEST_P(E2eScreen, StopContinueRepaints) {
   }
 }
 
-// Started on the last row, the window full of text; the terminal then loses ten rows at the
-// prompt. The window's rows the program wrote are shown again; the next run scrolls them without
-// a mix.
-TEST_P(E2eScreen, ShrinkAtThePrompt) {
-  const Program& p = GetParam();
+// A resize while the window is full of text, at the decision prompt or during the next run. The
+// program keeps its 80 x 25 mode: a shorter terminal shows the rows down to the window's bottom row
+// (its last row, the cursor's), a taller one the mode at its top; columns beyond the terminal are
+// cut off. What the program wrote is drawn once, no older copy stays, and the scroll region is the
+// window's part on the terminal (none when that is the whole screen).
+struct ResizeCase {
+  const char* name;
+  int rows;
+  int cols;
+  bool during_run;
+  int prompt_row;  // where the second decision prompt then stands
+  ScrollRegion region;
+};
+
+const ResizeCase resize_cases[] = {
+    {"Shorter", 15, 80, false, 14, {1, 15}},    {"Taller", 35, 80, false, 23, {1, 24}},
+    {"Narrower", 25, 50, false, 23, {1, 24}},   {"Wider", 25, 120, false, 23, {1, 24}},
+    {"Smaller", 12, 40, false, 11, {1, 12}},    {"Larger", 35, 120, false, 23, {1, 24}},
+    {"ShorterRun", 15, 80, true, 14, {1, 15}},  {"TallerRun", 35, 80, true, 23, {1, 24}},
+    {"NarrowerRun", 25, 50, true, 23, {1, 24}}, {"SmallerRun", 12, 40, true, 11, {1, 12}},
+};
+
+void PrintTo(const ResizeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class E2eResize : public ::testing::TestWithParam<std::tuple<Program, ResizeCase>> {};
+
+TEST_P(E2eResize, Redraw) {
+  const auto& [p, c] = GetParam();
   PtyTerminal t({});
   t.prefill(shell_history(24) + "$ run\r\n");
+  const termios before = t.slave_termios();
   t.spawn({p.path});
   ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
-  run_once(t);
-  t.resize(15, 80);
-  t.pump_for(300ms);
+  run_once(t, p);
+  if (!c.during_run) {
+    t.resize(c.rows, c.cols);
+    t.pump_for(300ms);
+  }
   t.send("r");
-  ASSERT_TRUE(t.wait_for_text(p.running_line, wait_limit)) << t.screen_text();
-  t.pump_for(150ms);
+  t.pump_for(300ms);
+  if (c.during_run) {
+    t.resize(c.rows, c.cols);
+    t.pump_for(300ms);
+  }
   t.send("b");
-  t.pump_for(500ms);
-  EXPECT_EQ(t.row_text(14), decision_prompt) << t.screen_text();
-  EXPECT_EQ(t.row_text(10), p.running_line) << t.screen_text();
-  EXPECT_EQ(t.row_text(9), decision_prompt) << t.screen_text();
-  EXPECT_EQ(t.row_text(4), p.banner) << t.screen_text();
-  quit(t);
+  // A text as the terminal's width shows it, trailing blanks dropped as row_text drops them.
+  const auto cut = [&](const std::string& text) {
+    std::string shown = text.substr(0, static_cast<std::size_t>(c.cols));
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    return shown;
+  };
+  ASSERT_TRUE(
+      t.pump_until([&] { return t.row_text(c.prompt_row) == cut(decision_prompt); }, wait_limit))
+      << t.screen_text();
+  EXPECT_EQ(t.row_text(c.prompt_row + 1), "");
+  EXPECT_EQ(t.row_text(c.prompt_row - 2).rfind(cut(report_label), 0), 0u) << t.screen_text();
+  EXPECT_EQ(t.row_text(c.prompt_row - 4), cut(p.running_line)) << t.screen_text();
+  int banners = 0, running_lines = 0, prompts = 0, commands = 0;
+  for (int row = 1; row <= c.rows; ++row) {
+    const std::string text = t.row_text(row);
+    banners += text == cut(p.banner);
+    running_lines += text == cut(p.running_line);
+    prompts += text == cut(decision_prompt);
+    commands += text == "$ run";
+    if (row > 25) {
+      EXPECT_EQ(text, "") << "row " << row;
+    }
+  }
+  EXPECT_EQ(banners, 1) << t.screen_text();
+  EXPECT_EQ(running_lines, 2) << t.screen_text();
+  EXPECT_EQ(prompts, 2) << t.screen_text();
+  EXPECT_LE(commands, 1) << t.screen_text();  // the shell's line, if still in view
+  EXPECT_EQ(t.scroll_region(), c.region);
+  EXPECT_FALSE(t.cursor_visible());
+  t.send("\x1b");
+  ASSERT_EQ(t.wait_exit(wait_limit), 0) << t.screen_text();
+  // The window scrolls twice more: for the empty line and for the closing text.
+  EXPECT_EQ(t.row_text(c.prompt_row), cut(closing_text)) << t.screen_text();
+  EXPECT_EQ(t.row_text(c.prompt_row - 2), cut(decision_prompt)) << t.screen_text();
+  EXPECT_TRUE(t.cursor_visible());
+  EXPECT_EQ(t.scroll_region(), (ScrollRegion{1, c.rows}));
+  EXPECT_TRUE(e2e::same_termios(before, t.slave_termios()));
 }
 
 INSTANTIATE_TEST_SUITE_P(, E2eScreen, ::testing::ValuesIn(e2e::programs), e2e::ProgramName());
+INSTANTIATE_TEST_SUITE_P(, E2eResize,
+                         ::testing::Combine(::testing::ValuesIn(e2e::programs),
+                                            ::testing::ValuesIn(resize_cases)),
+                         [](const auto& info) {
+                           return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
+                         });
 
 }  // namespace
