@@ -354,11 +354,16 @@ void Screen::render(std::string& out, RenderScope scope) {
     }
     erase_ = Erase{};
   }
-  if (scope == RenderScope::all) hide_cursor_first();
-  encode_cells();
   if (scope == RenderScope::all) {
+    hide_cursor_first();
+    // Before the cells, so that moves after it may use line feeds; again after them, in case
+    // following the cursor set another.
     const auto [top, bottom] = wanted_region();
     send_region(top, bottom);
+    encode_cells();
+    send_region(wanted_region().first, wanted_region().second);
+  } else {
+    encode_cells();
   }
   for (; bells_ > 0; --bells_) out_ += sequence::bell;
   if (scope == RenderScope::all && cursor_visible_) {

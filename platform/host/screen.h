@@ -35,6 +35,19 @@ namespace host {
 inline constexpr int max_columns = 1000;
 inline constexpr int max_rows = 1000;
 
+// A terminal's size as the host takes it from what the terminal reports: each dimension capped at
+// the largest, and one reported as 0 (an unsized pty) taken as 80 columns or 25 rows.
+struct TerminalSize {
+  int columns = 80;
+  int rows = 25;
+};
+inline TerminalSize terminal_size(unsigned columns, unsigned rows) {
+  TerminalSize size;
+  if (columns > 0) size.columns = columns < max_columns ? static_cast<int>(columns) : max_columns;
+  if (rows > 0) size.rows = rows < max_rows ? static_cast<int>(rows) : max_rows;
+  return size;
+}
+
 struct Cell {
   std::uint8_t character = ' ';
   std::uint8_t attribute = 7;

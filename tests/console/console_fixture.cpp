@@ -19,7 +19,8 @@ void entry() {
   if (current_seen != nullptr) {
     *current_seen = Seen{rt::console.cursor_row,    rt::console.cursor_column,
                          rt::line_count(),          host::screen.cursor_visible(),
-                         host::screen.scroll_top(), host::screen.scroll_bottom()};
+                         host::screen.scroll_top(), host::screen.scroll_bottom(),
+                         rt::console.width,         rt::console.rows};
   }
   rt::program_end();
 }
@@ -34,7 +35,10 @@ fake::Result run_console(const fake::Config& config, const std::function<void()>
   current_body = &body;
   current_seen = seen;
   fake::Config with_rows = config;
-  with_rows.terminal_text = shell_rows(config.rows) + config.terminal_text;
+  const int rows =
+      host::terminal_size(static_cast<unsigned>(config.columns), static_cast<unsigned>(config.rows))
+          .rows;
+  with_rows.terminal_text = shell_rows(rows) + config.terminal_text;
   fake::reset(with_rows);
   return fake::run([] { rt::port::program_start(module); });
 }

@@ -17,6 +17,8 @@ struct Seen {
   bool host_cursor_visible = true;
   int scroll_top = 0;  // the terminal's scroll region, 0-based
   int scroll_bottom = 0;
+  int width = 0;  // W and R
+  int rows = 0;
 };
 
 // Runs body between start-up and program_end, on a terminal whose rows hold "row1", "row2" ... as a

@@ -30,8 +30,8 @@ class Terminal {
 
   void open(int columns, int rows) {
     close();
-    columns_ = std::clamp(columns, 1, host::max_columns);
-    rows_ = std::clamp(rows, 1, host::max_rows);
+    columns_ = columns;
+    rows_ = rows;
     vt_ = vterm_new(rows_, columns_);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
@@ -45,8 +45,10 @@ class Terminal {
   }
   void resize(int columns, int rows) {
     const auto [row, column] = cursor();
-    columns_ = std::clamp(columns, 1, host::max_columns);
-    rows_ = std::clamp(rows, 1, host::max_rows);
+    const host::TerminalSize size =
+        host::terminal_size(static_cast<unsigned>(columns), static_cast<unsigned>(rows));
+    columns_ = size.columns;
+    rows_ = size.rows;
     vterm_set_size(vt_, rows_, columns_);
     feed("\x1b[r");
     move_cursor(std::min(row, rows_) - 1, std::min(column, columns_) - 1);
@@ -189,10 +191,13 @@ void reset(const Config& config) {
   host::key_ring.clear();
   host::screen_events.take_resize();
   host::screen_events.take_resume();
-  terminal.open(config.columns, config.rows);
+  // The terminal reports the config's size; the host takes it as it takes any terminal's.
+  const host::TerminalSize size = host::terminal_size(static_cast<unsigned>(config.columns),
+                                                      static_cast<unsigned>(config.rows));
+  terminal.open(size.columns, size.rows);
   terminal.feed(config.terminal_text);
   terminal.move_cursor(config.cursor_row, config.cursor_column);
-  host::screen.reset(config.columns, config.rows, config.cursor_row, config.cursor_column);
+  host::screen.reset(size.columns, size.rows, config.cursor_row, config.cursor_column);
   host::clear_fault_handlers();
   refill();
 }

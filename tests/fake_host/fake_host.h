@@ -32,7 +32,7 @@ Later look(std::function<void()> check);
 
 struct Config {
   bool console = true;
-  int columns = 80;  // the terminal's size
+  int columns = 80;  // the terminal's size as it reports it (0: unsized)
   int rows = 25;
   int cursor_row = 0;  // 0-based, where the shell left the cursor
   int cursor_column = 0;

@@ -202,17 +202,10 @@ Terminal open_console() {
   return terminal;
 }
 
-TerminalSize terminal_size(unsigned short columns, unsigned short rows) {
-  TerminalSize size;
-  if (columns > 0) size.columns = std::min<int>(columns, host::max_columns);
-  if (rows > 0) size.rows = std::min<int>(rows, host::max_rows);
-  return size;
-}
-
 std::optional<TerminalSize> console_size() {
   winsize size{};
   if (console_fd < 0 || ioctl(console_fd, TIOCGWINSZ, &size) != 0) return std::nullopt;
-  return terminal_size(size.ws_col, size.ws_row);
+  return host::terminal_size(size.ws_col, size.ws_row);
 }
 
 void take_console(Terminal& terminal) {

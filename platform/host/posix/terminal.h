@@ -29,16 +29,8 @@ struct Terminal {
 
 // Finds the console and its size.
 Terminal open_console();
-// A terminal's size as the host takes it: each dimension the terminal reports, capped at
-// host::max_columns and host::max_rows; one it leaves at 0 (an unsized pty) counts as 80 columns or
-// 25 rows.
-struct TerminalSize {
-  int columns = 80;
-  int rows = 25;
-};
-TerminalSize terminal_size(unsigned short columns, unsigned short rows);
-
-// The console's size now; nothing without a console or an answer.
+// The console's size now (host::terminal_size of what it reports); nothing without a console or an
+// answer.
 std::optional<TerminalSize> console_size();
 
 // Takes the console over for the program's screen or keyboard: raw mode, then the cursor position
