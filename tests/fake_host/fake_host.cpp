@@ -94,6 +94,7 @@ struct FakeState {
   Config config;
   std::deque<host::Keystroke> script;
   std::deque<Later> later;
+  std::deque<host::Keystroke> at_clock;
   std::size_t stdin_at = 0;
   Result result;
   std::vector<Beep> beeps;
@@ -188,6 +189,7 @@ void reset(const Config& config) {
   state.script.assign(config.keys.begin(), config.keys.end());
   state.later.assign(config.later.begin(), config.later.end());
   state.later.insert(state.later.end(), config.later_keys.begin(), config.later_keys.end());
+  state.at_clock.assign(config.keys_at_clock.begin(), config.keys_at_clock.end());
   host::key_ring.clear();
   host::screen_events.take_resize();
   host::screen_events.take_resume();
@@ -324,6 +326,10 @@ TimeOfDay local_time() {
   t.second = static_cast<std::uint8_t>(total / 100 % 60);
   t.minute = static_cast<std::uint8_t>(total / 6000 % 60);
   t.hour = static_cast<std::uint8_t>(total / 360000);
+  if (!fake::state.at_clock.empty()) {
+    key_ring.push(fake::state.at_clock.front());
+    fake::state.at_clock.pop_front();
+  }
   return now;
 }
 

@@ -47,6 +47,8 @@ struct Config {
   host::TimeOfDay time{12, 0, 0, 0};
   int time_step_hundredths = 0;       // added after every reading of the clock
   std::vector<host::Keystroke> keys;  // typed, in order; they reach the buffer as room allows
+  // Typed while the program counts: one at each reading of the clock, after the reading.
+  std::vector<host::Keystroke> keys_at_clock;
   // Later, one at each time the program blocks waiting for a key with the buffer empty: first the
   // steps of `later`, then the keys of later_keys.
   std::vector<Later> later;
