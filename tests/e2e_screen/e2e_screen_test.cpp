@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -228,6 +230,55 @@ TEST_P(E2eScreen, StopContinue) {
     quit(t);
     EXPECT_EQ(t.row_text(9), with_tail(closing_text));
   }
+}
+
+// The program's write system calls so far, as the kernel counts them.
+long write_calls(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string name;
+  long value = -1;
+  while (io >> name >> value) {
+    if (name == "syscw:") return value;
+  }
+  return -1;
+}
+
+// One use on a full window: the running line goes out in one write (at the clock's reading before
+// the run), the report and the prompt in one more (at the prompt's key wait), each line costing at
+// most 1.2 times its text and a line end; at the exit the restore is written once.
+TEST_P(E2eScreen, WritesPerUse) {
+  const Program& p = GetParam();
+  PtyTerminal t({});
+  t.prefill(shell_history(24) + "$ run\r\n");
+  t.spawn({p.path});
+  ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
+  t.pump_for(100ms);
+  const long at_banner = write_calls(t.pid());
+  ASSERT_GT(at_banner, 0);
+  t.send("a");
+  ASSERT_TRUE(t.wait_for_text(p.running_line, wait_limit)) << t.screen_text();
+  t.pump_for(150ms);
+  EXPECT_EQ(write_calls(t.pid()) - at_banner, 1);
+  const long at_run = write_calls(t.pid());
+  const std::size_t output_at_run = t.raw_output().size();
+  t.send("b");
+  ASSERT_TRUE(t.wait_for_text(decision_prompt, wait_limit)) << t.screen_text();
+  t.pump_for(100ms);
+  EXPECT_EQ(write_calls(t.pid()) - at_run, 1);
+  // On the wire, where the tty sends each line feed as CR LF. The report, the prompt and two empty
+  // lines.
+  const std::string report = t.row_text(21);
+  const std::size_t lines = report.size() + decision_prompt.size() + 4 * 2;
+  EXPECT_LE(t.raw_output().size() - output_at_run, 1.2 * lines) << report;
+  quit(t);
+  const std::string& output = t.raw_output();
+  EXPECT_EQ(std::count(output.begin(), output.end(), '\x18'), 1);  // the restore's CAN
+  std::size_t shows = 0;
+  for (std::size_t at = output.find("\x1b[?25h"); at != std::string::npos;
+       at = output.find("\x1b[?25h", at + 1)) {
+    ++shows;
+  }
+  EXPECT_EQ(shows, 1u);
 }
 
 // A resize while the window is full of text, at the decision prompt or during the next run. The
