@@ -77,6 +77,7 @@ void Screen::resize_terminal(int columns, int rows) {
   const int cursor_on_terminal = sent_.position_known ? sent_.row : cursor_row_ - view_top_;
   const int pushed = std::max(0, cursor_on_terminal - (rows - 1));
   const int old_view = view_top_;
+  const int old_columns = terminal_columns_;
   terminal_columns_ = columns;
   terminal_rows_ = rows;
   const int low = rows >= rows_ ? rows_ - rows : 0;
@@ -92,8 +93,10 @@ void Screen::resize_terminal(int columns, int rows) {
 
   // The program's text stood from its first written row on, and the terminal has kept it there or
   // moved it as far as the view moved, or less: erase from the higher of the two places down, so
-  // that no old copy of it stays.
+  // that no old copy of it stays. A terminal that rewraps its lines to a new width (tmux) moves
+  // them further, by as many rows as it wrapped: then the whole screen goes.
   erase_ = Erase{};
+  if (columns != old_columns) erase_ = Erase{true, 0, 0};
   for (int row = 0; row < rows_ && !erase_.pending; ++row) {
     for (int column = 0; column < columns_; ++column) {
       if (!at(row, column).written) continue;

@@ -19,8 +19,9 @@
 // - columns beyond the terminal's width are not shown; columns and rows of the terminal beyond the
 //   mode are never written, but a resize erases those below the program's first row;
 // - after a resize the view moves as the terminal moved its contents (just enough to keep the
-//   terminal's cursor in view), the terminal is erased from the program's first written row down,
-//   and every cell the program wrote is drawn again with the scroll region set anew.
+//   terminal's cursor in view), the terminal is erased from the program's first written row down (all
+//   of it after a change of width, which some terminals answer by rewrapping their lines), and every
+//   cell the program wrote is drawn again with the scroll region set anew.
 // Rows and columns are 0-based here.
 
 #include <cstdint>

@@ -16,7 +16,6 @@ namespace sequence {
 inline constexpr std::string_view cancel = "\x18";  // CAN: ends a sequence left half sent
 inline constexpr std::string_view reset_attributes = "\x1b[0m";
 inline constexpr std::string_view full_scroll_region = "\x1b[r";  // DECSTBM: homes the cursor
-inline constexpr std::string_view index = "\x1b\x44";  // ESC D: down a row, scrolling at the bottom
 inline constexpr std::string_view reverse_index = "\x1bM";  // up a row, scrolling down at the top
 inline constexpr std::string_view erase_to_line_end = "\x1b[K";
 inline constexpr std::string_view erase_below = "\x1b[J";  // from the cursor to the screen's end
