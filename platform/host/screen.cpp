@@ -245,7 +245,8 @@ void Screen::scroll_up(int top, int left, int bottom, int right, int lines, std:
   shift_rows(top, bottom, lines, character, attribute, true);
   // The rows that opened at the region's bottom are blank on the terminal: the filled rows, or rows
   // of the model that scrolled up from below the view.
-  for (int row = terminal_bottom - lines + 1; row <= terminal_bottom; ++row) {
+  for (int row = std::max(terminal_bottom - lines + 1, terminal_top); row <= terminal_bottom;
+       ++row) {
     mark_newly_shown(row + view_top_, true);
   }
 }

@@ -84,6 +84,30 @@ const Case cases[] = {
     {"HiddenCursorMovesNothing", [](Screen&) {}, [](Screen& s) { s.set_cursor(3, 5); }, ""},
     {"UnchangedCellsSendNothing", [](Screen& s) { write(s, 2, 0, "ab"); },
      [](Screen& s) { write(s, 2, 0, "ab"); }, ""},
+    // A mode of 10 rows on the 6-row terminal: the view follows the cursor down and up by
+    // scrolling the terminal, and draws what comes into view.
+    {"ViewFollowsDown",
+     [](Screen& s) {
+       s.set_mode(20, 10);
+       write(s, 0, 0, "a");
+     },
+     [](Screen& s) {
+       s.set_cursor(7, 0);
+       write(s, 7, 0, "b");
+     },
+     "\x1b[6H\n\nb"},
+    {"ViewFollowsUp",
+     [](Screen& s) {
+       s.set_mode(20, 10);
+       write(s, 0, 0, "a");
+       write(s, 1, 0, "z");
+       s.set_cursor(9, 0);
+     },
+     [](Screen& s) {
+       s.set_cursor(1, 0);
+       write(s, 1, 1, "c");
+     },
+     "\x1b[1H\x1bM\x1bM\x1bMzc"},
     {"ShownCursorGoesLast", [](Screen& s) { s.set_cursor_visible(true); },
      [](Screen& s) {
        write(s, 0, 0, "ab");
