@@ -310,7 +310,8 @@ void PrintTo(const ResizeCase& c, std::ostream* out) {
 class E2eResize : public ::testing::TestWithParam<std::tuple<Program, ResizeCase>> {};
 
 TEST_P(E2eResize, Redraw) {
-  const auto& [p, c] = GetParam();
+  const Program& p = std::get<0>(GetParam());
+  const ResizeCase& c = std::get<1>(GetParam());
   PtyTerminal t({});
   t.prefill(shell_history(24) + "$ run\r\n");
   const termios before = t.slave_termios();
