@@ -1,8 +1,8 @@
 #include "platform/dos/dos.h"
 
 #include "platform/dos/keyboard.h"
-#include "platform/dos/video.h"
 #include "platform/dos/machine.h"
+#include "platform/dos/video.h"
 #include "platform/host/host.h"
 
 namespace dos {
@@ -14,22 +14,12 @@ TimeOfDay get_time() {
 Version get_version() { return {machine().dos_major, machine().dos_minor}; }
 
 std::uint16_t write_handle(std::uint16_t handle, std::span<const std::uint8_t> bytes) {
-  // Console output goes through the BIOS teletype, which writes video memory: bring the display up
-  // to date first, and take the teletype's cells and cursor back afterwards.
+  // Console output goes through the BIOS teletype, which writes video memory at the cursor of the
+  // BIOS data area and leaves the cursor there.
   const bool console = host::handle_kind(handle) == host::HandleKind::console;
-  if (console) refresh_display();
+  if (console) show_cursor_word();
   host::write_handle(handle, bytes);
   if (console) {
-    PcMemory& mem = memory();
-    for (int row = 0; row < mem.rows; ++row) {
-      for (int column = 0; column < mem.columns; ++column) {
-        const host::Cell& cell = host::screen.cell(row, column);
-        const auto at = static_cast<std::size_t>((row * mem.columns + column) * 2);
-        if (!cell.known) continue;
-        mem.video[at] = mem.video_shown[at] = cell.character;
-        mem.video[at + 1] = mem.video_shown[at + 1] = cell.attribute;
-      }
-    }
     write_bios_word(bios_offset::cursor_positions,
                     static_cast<std::uint16_t>((host::screen.cursor_row() << 8) |
                                                host::screen.cursor_column()));
@@ -64,7 +54,6 @@ void set_break_state(std::uint8_t state) { machine().break_checking = state ? 1 
 
 std::uint8_t flush_and_read_key() {
   host::discard_typed_ahead();
-  refresh_display();
   return static_cast<std::uint8_t>(keyboard_read(false));
 }
 
@@ -84,7 +73,7 @@ void disk_reset() {}
 void terminate_old() { terminate(0); }
 
 void terminate(std::uint8_t return_code) {
-  refresh_display();
+  show_cursor_word();
   host::exit_process(return_code);
 }
 

@@ -1,7 +1,5 @@
 #include "platform/dos/keyboard.h"
 
-#include "platform/dos/video.h"
-
 namespace dos {
 
 std::uint16_t waiting_keystroke(bool enhanced) {
@@ -14,7 +12,6 @@ std::uint16_t waiting_keystroke(bool enhanced) {
 }
 
 std::uint16_t keyboard_read(bool enhanced) {
-  if (host::key_ring.empty()) refresh_display();
   while (host::key_ring.empty()) host::wait_for_key();
   const std::uint16_t key = waiting_keystroke(enhanced);
   host::key_ring.pop();
@@ -22,8 +19,6 @@ std::uint16_t keyboard_read(bool enhanced) {
 }
 
 void keyboard_idle() {
-  if (!host::key_ring.empty()) return;
-  refresh_display();
   while (host::key_ring.empty()) host::wait_for_key();
 }
 

@@ -27,8 +27,8 @@ inline bool keyboard_peek(bool enhanced, std::uint16_t& key) {
 std::uint16_t keyboard_read(bool enhanced);
 
 // A program waits in a loop of function 01h calls that find nothing: the machine idles as a
-// multitasking host does for such a program. The display is brought up to date and the host sleeps
-// until a keystroke is waiting, so the next function 01h finds it.
+// multitasking host does for such a program. The host sleeps (its screen brought up to date) until
+// a keystroke is waiting, so the next function 01h finds it.
 void keyboard_idle();
 
 }  // namespace dos

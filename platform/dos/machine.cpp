@@ -40,11 +40,8 @@ bool power_on() {
   mem.video_segment = monochrome ? 0xB000 : 0xB800;
   const std::uint8_t mode = m.video_mode.value_or(monochrome ? 7 : 3);
   lay_out_video_mode(mode);
-  if (m.adapter == DisplayAdapter::ega || m.adapter == DisplayAdapter::vga) {
-    mem.bios_data[bios_offset::rows_minus_one] = static_cast<std::uint8_t>(mem.rows - 1);
-  }
-  const int cursor_row = std::min(host::screen.cursor_row(), mem.rows - 1);
-  const int cursor_column = std::min(host::screen.cursor_column(), mem.columns - 1);
+  const int cursor_row = host::screen.cursor_row();
+  const int cursor_column = std::min(host::screen.cursor_column(), host::screen.columns() - 1);
   write_bios_word(bios_offset::cursor_positions,
                   static_cast<std::uint16_t>((cursor_row << 8) | cursor_column));
   write_bios_word(bios_offset::cursor_shape, monochrome ? 0x0B0C : 0x0607);

@@ -1,11 +1,11 @@
 #pragma once
-// The simulated PC: the facts a real machine would answer from its ROM, BIOS data area and DOS. Tests
-// vary them to reach every branch of the start-up; power_on() lays out memory from them and the host.
+// The simulated PC: the facts a real machine would answer from its ROM, BIOS data area and DOS.
+// Tests vary them to reach every branch of the start-up; power_on() lays out memory from them and
+// the host.
 
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 namespace dos {
 
@@ -31,13 +31,21 @@ struct MachineDescription {
 // The machine as tests or power_on() set it.
 MachineDescription& machine();
 
+// Text video memory of the display page: two bytes a cell, the character then the attribute, row by
+// row over the mode's columns. It is the host's screen itself, not a copy: a write marks the cell
+// for the host's next flush, and a read gives what the program wrote (a blank where it wrote
+// nothing). Offsets past the mode's cells read 0 and take no writes.
+class VideoMemory {
+ public:
+  std::size_t size() const;
+  std::uint8_t operator[](std::size_t offset) const;
+  void write(std::size_t offset, std::uint8_t value);
+};
+
 // The PC's memory that the run time reads and writes directly.
 struct PcMemory {
   std::array<std::uint8_t, 256> bios_data{};  // segment 0040h
-  std::vector<std::uint8_t> video;            // the current page of text video memory
-  std::vector<std::uint8_t> video_shown;      // what the display last showed of it
-  int columns = 80;
-  int rows = 25;
+  VideoMemory video;                          // the current page of text video memory
   std::uint16_t video_segment = 0xB800;
   std::uint16_t memory_block_paragraphs = 0;  // the program's block now (function 4Ah)
   std::uint8_t status_phase = 0;     // the CGA status port's place in the raster, one step per read

@@ -16,66 +16,82 @@ bool has_ega_bios() {
   return adapter == DisplayAdapter::ega || adapter == DisplayAdapter::vga;
 }
 
-// Copies the cells of video memory that changed since the display last showed them.
-void sync_cells() {
-  PcMemory& mem = memory();
-  for (std::size_t i = 0; i + 1 < mem.video.size(); i += 2) {
-    if (mem.video[i] == mem.video_shown[i] && mem.video[i + 1] == mem.video_shown[i + 1]) continue;
-    const int cell = static_cast<int>(i / 2);
-    host::screen.put_cell(cell / mem.columns, cell % mem.columns, mem.video[i], mem.video[i + 1]);
-    mem.video_shown[i] = mem.video[i];
-    mem.video_shown[i + 1] = mem.video[i + 1];
-  }
+// The mode's columns and rows: the terminal's on EGA and VGA, the adapter's own on the others.
+std::pair<int, int> mode_size(std::uint8_t mode) {
+  if (!has_ega_bios()) return {forty_columns(mode) ? 40 : 80, 25};
+  const int columns = std::min(host::screen.terminal_columns(), 255);
+  return {forty_columns(mode) ? std::min(40, columns) : columns,
+          std::clamp(host::screen.terminal_rows(), 2, 255)};
+}
+
+int columns() {
+  return host::screen.columns();
 }
 
 }  // namespace
 
+std::size_t VideoMemory::size() const {
+  return 2u * static_cast<std::size_t>(host::screen.columns()) *
+         static_cast<std::size_t>(host::screen.rows());
+}
+
+std::uint8_t VideoMemory::operator[](std::size_t offset) const {
+  if (offset >= size()) return 0;
+  const int cell = static_cast<int>(offset / 2);
+  const host::Cell& c = host::screen.cell(cell / columns(), cell % columns());
+  return (offset & 1) ? c.attribute : c.character;
+}
+
+void VideoMemory::write(std::size_t offset, std::uint8_t value) {
+  if (offset >= size()) return;
+  const int cell = static_cast<int>(offset / 2);
+  const int row = cell / columns();
+  const int column = cell % columns();
+  const host::Cell& c = host::screen.cell(row, column);
+  if (offset & 1) {
+    host::screen.put_cell(row, column, c.character, value);
+  } else {
+    host::screen.put_cell(row, column, value, c.attribute);
+  }
+}
+
 void lay_out_video_mode(std::uint8_t mode) {
   PcMemory& mem = memory();
-  const int terminal_columns = std::min(host::screen.columns(), 255);
-  mem.columns = forty_columns(mode) ? std::min(40, terminal_columns) : terminal_columns;
-  mem.rows = std::min(host::screen.rows(), 255);
-  mem.video.assign(static_cast<std::size_t>(mem.columns * mem.rows * 2), 0);
-  for (std::size_t i = 0; i < mem.video.size(); i += 2) {
-    mem.video[i] = ' ';
-    mem.video[i + 1] = 7;
+  const auto [columns, rows] = mode_size(mode);
+  if (columns != host::screen.columns() || rows != host::screen.rows()) {
+    host::screen.set_mode(columns, rows);
   }
-  mem.video_shown = mem.video;
   mem.bios_data[bios_offset::video_mode] = mode;
-  write_bios_word(bios_offset::columns, static_cast<std::uint16_t>(mem.columns));
+  write_bios_word(bios_offset::columns, static_cast<std::uint16_t>(columns));
   mem.bios_data[bios_offset::active_page] = 0;
+  if (has_ega_bios()) {
+    mem.bios_data[bios_offset::rows_minus_one] = static_cast<std::uint8_t>(rows - 1);
+  }
 }
 
 void set_video_mode(std::uint8_t mode) {
   const bool keep_memory = (mode & 0x80) != 0;
   mode &= 0x7F;
-  PcMemory& mem = memory();
-  const std::vector<std::uint8_t> kept = mem.video;
+  const int old_columns = host::screen.columns();
+  const int old_rows = host::screen.rows();
   lay_out_video_mode(mode);
-  if (has_ega_bios()) {
-    mem.bios_data[bios_offset::rows_minus_one] = static_cast<std::uint8_t>(mem.rows - 1);
-  }
-  if (keep_memory && kept.size() == mem.video.size()) mem.video = kept;
-  // The whole display shows the new mode's memory.
-  for (int row = 0; row < mem.rows; ++row) {
-    for (int column = 0; column < mem.columns; ++column) {
-      const auto at = static_cast<std::size_t>((row * mem.columns + column) * 2);
-      host::screen.put_cell(row, column, mem.video[at], mem.video[at + 1]);
+  if (!keep_memory || old_columns != host::screen.columns() || old_rows != host::screen.rows()) {
+    // The display shows the new mode's memory, blank.
+    for (int row = 0; row < host::screen.rows(); ++row) {
+      for (int column = 0; column < host::screen.columns(); ++column) {
+        host::screen.put_cell(row, column, ' ', 7);
+      }
     }
   }
-  mem.video_shown = mem.video;
   for (int page = 0; page < 8; ++page) {
     write_bios_word(bios_offset::cursor_positions + 2u * page, 0);
   }
   host::screen.set_cursor(0, 0);
-  host::flush_screen();
 }
 
-void refresh_display() {
-  sync_cells();
+void show_cursor_word() {
   const std::uint16_t position = read_bios_word(bios_offset::cursor_positions);
   host::screen.set_cursor(position >> 8, position & 0xFF);
-  host::flush_screen();
 }
 
 VideoMode get_video_mode() {
@@ -99,42 +115,23 @@ CursorState get_cursor(std::uint8_t page) {
 void set_cursor(std::uint8_t page, std::uint8_t row, std::uint8_t column) {
   write_bios_word(bios_offset::cursor_positions + 2u * (page & 7),
                   static_cast<std::uint16_t>((row << 8) | column));
-  if (page == memory().bios_data[bios_offset::active_page]) refresh_display();
+  if (page == memory().bios_data[bios_offset::active_page]) show_cursor_word();
 }
 
 void set_cursor_shape(std::uint8_t start_line, std::uint8_t end_line) {
   write_bios_word(bios_offset::cursor_shape,
                   static_cast<std::uint16_t>((start_line << 8) | end_line));
   host::screen.set_cursor_visible((start_line & 0x20) == 0);
-  refresh_display();
 }
 
 void scroll_up(std::uint8_t lines, std::uint8_t attribute, std::uint8_t top, std::uint8_t left,
                std::uint8_t bottom, std::uint8_t right) {
-  PcMemory& mem = memory();
-  bottom = static_cast<std::uint8_t>(std::min<int>(bottom, mem.rows - 1));
-  right = static_cast<std::uint8_t>(std::min<int>(right, mem.columns - 1));
+  bottom = static_cast<std::uint8_t>(std::min(static_cast<int>(bottom), host::screen.rows() - 1));
+  right = static_cast<std::uint8_t>(std::min(static_cast<int>(right), columns() - 1));
   if (top > bottom || left > right) return;
   const int height = bottom - top + 1;
   const int count = (lines == 0 || lines > height) ? height : lines;
-  sync_cells();
-  for (std::vector<std::uint8_t>* cells : {&mem.video, &mem.video_shown}) {
-    for (int row = top; row <= bottom; ++row) {
-      for (int column = left; column <= right; ++column) {
-        const auto to = static_cast<std::size_t>((row * mem.columns + column) * 2);
-        if (row + count <= bottom) {
-          const auto from = static_cast<std::size_t>(((row + count) * mem.columns + column) * 2);
-          (*cells)[to] = (*cells)[from];
-          (*cells)[to + 1] = (*cells)[from + 1];
-        } else {
-          (*cells)[to] = ' ';
-          (*cells)[to + 1] = attribute;
-        }
-      }
-    }
-  }
   host::screen.scroll_up(top, left, bottom, right, count, ' ', attribute);
-  host::flush_screen();
 }
 
 std::optional<FunctionalityState> functionality_state() {
@@ -183,7 +180,6 @@ void port_out(std::uint16_t port, std::uint8_t value) {
 
 void set_teletype_rows(int top, int bottom) {
   host::screen.set_scroll_region(top, bottom);
-  host::flush_screen();
 }
 
 }  // namespace dos

@@ -1,9 +1,11 @@
 #pragma once
 // The stand-in PC BIOS video services (INT 10h), the equipment list (INT 11h) and the display's I/O
 // ports, one function per service, named after what it does, with its interrupt and function number
-// in the comment. Text video memory lives in memory(); refresh_display() shows its changes on the
-// host's screen. The text modes have the terminal's size (at most 255 x 255, as the BIOS keeps them
-// in bytes); the stand-in cannot show graphics, so a graphics mode shows a blank screen.
+// in the comment. Text video memory (memory().video) is the host's screen; the services change it
+// and the cursor there, and the host shows them at its next flush. On EGA and VGA the text modes
+// have the terminal's size (at most 255 x 255, as the BIOS keeps them in bytes, and at least 2
+// rows); MDA, Hercules and CGA have their fixed 80 (or 40) x 25. The stand-in cannot show graphics,
+// so a graphics mode shows a blank screen.
 
 #include <cstdint>
 #include <optional>
@@ -81,15 +83,16 @@ constexpr std::uint16_t hercules_config_port = 0x3BF;
 std::uint8_t port_in(std::uint16_t port);
 void port_out(std::uint16_t port, std::uint8_t value);
 
-// Not a BIOS service: the stand-in's link to the terminal. The rows (0-based, inclusive) that the
-// teletype's line feed scrolls, shown on the terminal as its scroll region. A PC scrolls the whole
-// screen; the run time narrows this to its text window while it owns the screen, so that text the
-// system writes for it (the fatal report) scrolls the same rows and leaves the last row alone.
+// Not a BIOS service: the stand-in's link to the terminal. The rows (0-based, inclusive; a bottom
+// past the last row means the last) that the teletype's line feed scrolls, shown on the terminal as
+// its scroll region. A PC scrolls the whole screen; the run time narrows this to its text window
+// while it owns the screen, so that text the system writes for it (the fatal report) scrolls the
+// same rows and leaves the last row alone.
 void set_teletype_rows(int top, int bottom);
 
-// Brings the display up to date with video memory and the cursor of page 0 (the BIOS data area's
-// word, which the teletype also writes from).
-void refresh_display();
+// Not a BIOS service: the display's cursor takes the position in the cursor word of page 0 (the
+// BIOS data area's, which the teletype also writes from).
+void show_cursor_word();
 
 // Power-on: lays out video memory, blank, for the mode and records the mode in the BIOS data area,
 // without touching the display.

@@ -1,8 +1,15 @@
 #pragma once
 // The host: the only layer that touches the terminal, file descriptors, clocks, signals and the
-// environment. The stand-in platforms (platform/dos, platform/os2) are built on these services alone.
-// Two implementations exist: the POSIX host (platform/host/posix) for the programs and a fake host
-// (tests/fake_host) that runs a whole program in-process in a test. A program links exactly one.
+// environment. The stand-in platforms (platform/dos, platform/os2) are built on these services
+// alone. Two implementations exist: the POSIX host (platform/host/posix) for the programs and a
+// fake host (tests/fake_host) that runs a whole program in-process in a test. A program links
+// exactly one.
+//
+// The screen: the stand-ins write cells, the cursor and scrolls into `screen` and never send
+// anything. The host sends the screen's changes, in one write, when the program hands control to
+// the system: at a key wait, a read of a handle, a reading of the clock (the counting loop that
+// follows makes no other call), a sleep and the exit. A resize or a continue after a stop, noted in
+// `screen_events`, is drawn at the next of these, and at once while a key wait blocks.
 
 #include <cstdint>
 #include <span>
@@ -11,6 +18,7 @@
 
 #include "platform/host/key_ring.h"
 #include "platform/host/screen.h"
+#include "platform/host/screen_events.h"
 
 namespace host {
 
@@ -28,6 +36,7 @@ struct TimeOfDay {
 // hosts, so that checking for a key is a memory read.
 extern KeyRing key_ring;
 extern Screen screen;
+extern ScreenEvents screen_events;
 
 // Facts of the stand-in PC that the host's keyboard source follows. The stand-in's power-on sets
 // them before start().
@@ -42,49 +51,49 @@ extern Settings settings;
 // thread for it): the console is taken all the same, and the program is to end at once.
 bool start();
 
-// True when the session has a terminal: it is the stand-in PC's screen and keyboard. Without one the
-// screen model still works but nobody sees it.
+// True when the session has a terminal: it is the stand-in PC's screen and keyboard. Without one
+// the screen model still works but nobody sees it.
 bool has_console();
 
 HandleKind handle_kind(int handle);
 
 // Writes every byte (retrying partial writes and interrupted calls, waiting for room on a
-// non-blocking handle); a failing write loses the text silently. Bytes for the console go through
-// the screen model as a teletype would show them.
+// non-blocking handle); a failing write loses the text silently. Bytes for the console go into the
+// screen as a teletype would show them, and out with the screen's next flush.
 void write_handle(int handle, std::span<const std::uint8_t> bytes);
 
 // Reads up to bytes.size() bytes, waiting for input on a non-blocking handle: the count read, 0 at
 // the end of the input, -1 on an error.
 int read_handle(int handle, std::span<std::uint8_t> bytes);
 
-// Sends the screen model's changes to the terminal, in one write.
-void flush_screen();
-
-// Sounds the terminal's bell (the pitch and length cannot be shown by a terminal).
+// Sounds the terminal's bell with the screen's next flush (the pitch and length cannot be shown by
+// a terminal).
 void beep(unsigned frequency_hz, unsigned duration_ms);
 
-// Local time of day, truncated to whole hundredths.
+// Local time of day, truncated to whole hundredths. The screen is flushed first.
 TimeOfDay local_time();
 
 // The process environment as "NAME=value" entries, in order.
 const std::vector<std::string>& environment();
 
+// Flushes the screen, then sleeps.
 void sleep_milliseconds(unsigned milliseconds);
 
 // Discards every key typed ahead: those in key_ring, and those the keyboard source has not yet
 // delivered (unread terminal input, a lone Esc still waiting to be told from a sequence).
 void discard_typed_ahead();
 
-// Blocks until a keystroke is in key_ring, flushing the screen first. When the keyboard source is
-// gone for good (the terminal hung up or failed) the host ends the process as a hang-up does,
-// whether the program waits here or runs: no wait outlives the keyboard, and a running pass needs
-// no check of its own.
+// Blocks until a keystroke is in key_ring, flushing the screen first and whenever a resize or a
+// continue is noted meanwhile. When the keyboard source is gone for good (the terminal hung up or
+// failed) the host ends the process as a hang-up does, whether the program waits here or runs: no
+// wait outlives the keyboard, and a running pass needs no check of its own.
 void wait_for_key();
 
 // Whether the processor has an x87 coprocessor (always, on x86-64).
 bool cpu_has_coprocessor();
 
-// Restores the terminal exactly as it was found, then ends the process with the status.
+// Flushes the screen, restores the terminal exactly as it was found, then ends the process with the
+// status.
 [[noreturn]] void exit_process(int status);
 
 }  // namespace host

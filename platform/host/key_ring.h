@@ -24,7 +24,8 @@ class KeyRing {
     keys_[tail_] = key;
     tail_ = (tail_ + 1) % slots;
     count_.fetch_add(1, std::memory_order_release);
-    count_.notify_all();
+    wakes_.fetch_add(1, std::memory_order_release);
+    wakes_.notify_all();
     return true;
   }
 
@@ -41,10 +42,18 @@ class KeyRing {
     count_.fetch_sub(1, std::memory_order_release);
     return key;
   }
-  // Sleeps (no spinning) until a keystroke is waiting.
+  // Sleeps (no spinning) until a keystroke is waiting or wake() is called.
   void wait_nonempty() const {
-    while (count_.load(std::memory_order_acquire) == 0) count_.wait(0, std::memory_order_acquire);
+    const std::uint32_t woken = wakes_.load(std::memory_order_acquire);
+    for (;;) {
+      const std::uint32_t seen = wakes_.load(std::memory_order_acquire);
+      if (!empty() || seen != woken) return;
+      wakes_.wait(seen, std::memory_order_acquire);
+    }
   }
+  // Ends a wait_nonempty() without a key. Async-signal-safe (a lock-free increment), for a handler
+  // that runs on the waiting thread: the signal interrupts the wait, which then sees the change.
+  void wake() { wakes_.fetch_add(1, std::memory_order_release); }
   // Drops everything typed ahead.
   void clear() {
     const std::uint32_t held = count_.load(std::memory_order_acquire);
@@ -56,6 +65,7 @@ class KeyRing {
   alignas(64) std::atomic<std::uint32_t> count_{0};
   alignas(64) std::uint32_t head_ = 0;  // the consumer's: the oldest keystroke
   alignas(64) std::uint32_t tail_ = 0;  // the producer's: the next free slot
+  std::atomic<std::uint32_t> wakes_{0};  // counts pushes and wakes: what a wait sleeps on
   Keystroke keys_[slots]{};
 };
 

@@ -35,6 +35,20 @@ SequenceWriter& SequenceWriter::cursor_position(int row, int column) {
   return text("\x1b[").number(row + 1).text(";").number(column + 1).text("H");
 }
 
+SequenceWriter& SequenceWriter::row_start(int row) {
+  return text("\x1b[").number(row + 1).text("H");
+}
+
+SequenceWriter& SequenceWriter::cursor_forward(int columns) {
+  text("\x1b[");
+  if (columns != 1) number(columns);
+  return text("C");
+}
+
+SequenceWriter& SequenceWriter::cursor_column(int column) {
+  return text("\x1b[").number(column + 1).text("G");
+}
+
 SequenceWriter& SequenceWriter::scroll_region(int top, int bottom) {
   return text("\x1b[").number(top + 1).text(";").number(bottom + 1).text("r");
 }

@@ -16,7 +16,9 @@ namespace sequence {
 inline constexpr std::string_view cancel = "\x18";  // CAN: ends a sequence left half sent
 inline constexpr std::string_view reset_attributes = "\x1b[0m";
 inline constexpr std::string_view full_scroll_region = "\x1b[r";  // DECSTBM: homes the cursor
-inline constexpr std::string_view index = "\x1b\x44";  // ESC D: down a row, scrolling at the bottom
+inline constexpr std::string_view reverse_index = "\x1bM";  // up a row, scrolling down at the top
+inline constexpr std::string_view erase_to_line_end = "\x1b[K";
+inline constexpr std::string_view erase_below = "\x1b[J";  // from the cursor to the screen's end
 inline constexpr std::string_view hide_cursor = "\x1b[?25l";
 inline constexpr std::string_view show_cursor = "\x1b[?25h";
 inline constexpr std::string_view bell = "\a";
@@ -30,8 +32,13 @@ class SequenceWriter {
   explicit SequenceWriter(std::span<char> buffer) : buffer_(buffer) {}
 
   SequenceWriter& text(std::string_view bytes);
-  // CUP: the cursor to the cell.
+  // CUP: the cursor to the cell; to the first column of the row, the column left out.
   SequenceWriter& cursor_position(int row, int column);
+  SequenceWriter& row_start(int row);
+  // CUF: the cursor right, on its row.
+  SequenceWriter& cursor_forward(int columns);
+  // CHA: the cursor to the column of its row.
+  SequenceWriter& cursor_column(int column);
   // DECSTBM: line feeds scroll rows top..bottom. Homes the cursor.
   SequenceWriter& scroll_region(int top, int bottom);
   // SGR for a PC display attribute: the reset, then (unless it is the default 7) the foreground,

@@ -79,7 +79,6 @@ std::uint16_t DosQHandType(std::uint16_t handle, std::uint16_t* type, std::uint1
 }
 
 std::uint16_t DosSleep(std::uint32_t milliseconds) {
-  host::flush_screen();
   host::sleep_milliseconds(milliseconds);
   return NO_ERROR;
 }
@@ -137,7 +136,6 @@ std::uint16_t DosError(std::uint16_t flag) {
 const std::vector<std::string>& environment() { return host::environment(); }
 
 void DosExit(std::uint16_t /*action*/, std::uint16_t result) {
-  host::flush_screen();
   host::exit_process(result & 0xFF);
 }
 

@@ -21,8 +21,9 @@ std::uint16_t VioGetCurPos(std::uint16_t* row, std::uint16_t* column, std::uint1
 }
 
 std::uint16_t VioSetCurPos(std::uint16_t row, std::uint16_t column, std::uint16_t /*handle*/) {
+  // Column = the mode's columns is taken as the place past the row's end, where the cursor stays
+  // after a piece that fills the row, so that DosWrite's next line end ends that row.
   host::screen.set_cursor(row, column);
-  host::flush_screen();
   return NO_ERROR;
 }
 
@@ -39,7 +40,6 @@ std::uint16_t VioGetCurType(CursorInfo* cursor, std::uint16_t /*handle*/) {
 std::uint16_t VioSetCurType(const CursorInfo* cursor, std::uint16_t /*handle*/) {
   cursor_type = *cursor;
   host::screen.set_cursor_visible(cursor->attribute != 0xFFFF);
-  host::flush_screen();
   return NO_ERROR;
 }
 
@@ -65,7 +65,6 @@ std::uint16_t VioScrollUp(std::uint16_t top, std::uint16_t left, std::uint16_t b
   const int height = std::min<int>(bottom, host::screen.rows() - 1) - top + 1;
   const int count = lines > height ? height : lines;
   host::screen.scroll_up(top, left, bottom, right, count, cell[0], cell[1]);
-  host::flush_screen();
   return NO_ERROR;
 }
 
@@ -77,7 +76,6 @@ std::uint16_t VioEndPopUp(std::uint16_t /*handle*/) { return NO_ERROR; }
 
 void set_teletype_rows(std::uint16_t top, std::uint16_t bottom) {
   host::screen.set_scroll_region(top, bottom);
-  host::flush_screen();
 }
 
 }  // namespace os2

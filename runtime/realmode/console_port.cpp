@@ -98,22 +98,29 @@ int screen_take_over(bool set_own_mode, int window_top, int window_bottom) {
 }
 
 void screen_write(int row, int column, std::span<const std::uint8_t> text, std::uint8_t attribute) {
-  dos::PcMemory& mem = dos::memory();
+  dos::VideoMemory& video = dos::memory().video;
   const int first = (row - 1) * display.columns + (column - 1);
   auto offset = static_cast<std::size_t>(first) * 2;
   bool wait = display.adapter == Adapter::cga;
   for (std::uint8_t c : text) {
-    if (offset + 1 >= mem.video.size()) break;
+    if (offset + 1 >= video.size()) break;
     if (wait && wait_for_retrace()) wait = false;
-    mem.video[offset] = c;
-    mem.video[offset + 1] = attribute;
+    video.write(offset, c);
+    video.write(offset + 1, attribute);
     offset += 2;
   }
-  // The BIOS data area follows the output, so that text the system writes continues there.
+  // The BIOS data area follows the output, so that text the system writes continues there. After
+  // the row's last column it stays on the row, past its end: a line end the system writes next (the
+  // fatal report's) then ends this row instead of landing on the next, which may be the last row.
   const int next = first + static_cast<int>(text.size());
-  dos::write_bios_word(
-      dos::bios_offset::cursor_positions + 2u * display.page,
-      static_cast<std::uint16_t>((next / display.columns) << 8 | (next % display.columns)));
+  int next_row = next / display.columns;
+  int next_column = next % display.columns;
+  if (!text.empty() && next_column == 0) {
+    next_row -= 1;
+    next_column = display.columns;
+  }
+  dos::write_bios_word(dos::bios_offset::cursor_positions + 2u * display.page,
+                       static_cast<std::uint16_t>(next_row << 8 | next_column));
 }
 
 void screen_set_cursor(int row, int column) {
@@ -133,7 +140,7 @@ void screen_bell() {
 
 void screen_restore(int cursor_row, int cursor_column) {
   if (display.own_mode) dos::set_video_mode(display.saved_mode);
-  dos::set_teletype_rows(0, dos::memory().rows - 1);
+  dos::set_teletype_rows(0, 255);
   screen_set_cursor(cursor_row, cursor_column);
   dos::set_cursor_shape(display.saved_cursor.start_line, display.saved_cursor.end_line);
 }

@@ -19,7 +19,8 @@ void entry() {
   if (current_seen != nullptr) {
     *current_seen = Seen{rt::console.cursor_row,    rt::console.cursor_column,
                          rt::line_count(),          host::screen.cursor_visible(),
-                         host::screen.scroll_top(), host::screen.scroll_bottom()};
+                         host::screen.scroll_top(), host::screen.scroll_bottom(),
+                         rt::console.width,         rt::console.rows};
   }
   rt::program_end();
 }
@@ -33,8 +34,12 @@ fake::Result run_console(const fake::Config& config, const std::function<void()>
                          Seen* seen) {
   current_body = &body;
   current_seen = seen;
-  fake::reset(config);
-  draw_shell_rows();
+  fake::Config with_rows = config;
+  const int rows =
+      host::terminal_size(static_cast<unsigned>(config.columns), static_cast<unsigned>(config.rows))
+          .rows;
+  with_rows.terminal_text = shell_rows(rows) + config.terminal_text;
+  fake::reset(with_rows);
   return fake::run([] { rt::port::program_start(module); });
 }
 
@@ -47,13 +52,12 @@ fake::Config small_screen(int row, int column) {
   return config;
 }
 
-void draw_shell_rows() {
-  for (int row = 0; row < host::screen.rows(); ++row) {
-    const std::string text = "row" + std::to_string(row + 1);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      host::screen.put_cell(row, static_cast<int>(i), static_cast<std::uint8_t>(text[i]), 7);
-    }
+std::string shell_rows(int rows) {
+  std::string text;
+  for (int row = 1; row <= rows; ++row) {
+    text += "\x1b[" + std::to_string(row) + ";1Hrow" + std::to_string(row);
   }
+  return text;
 }
 
 void put_chars(std::string_view bytes) {

@@ -6,6 +6,7 @@
 
 #include "platform/dos/machine.h"
 #include "platform/dos/video.h"
+#include "runtime/console_operations.h"
 #include "tests/console/console_fixture.h"
 
 namespace {
@@ -13,9 +14,10 @@ namespace {
 using console_test::put_bytes;
 using console_test::put_chars;
 using console_test::run_console;
+using console_test::Seen;
 using console_test::small_screen;
 
-class KolvexConsole : public ::testing::Test {
+class Bios : public ::testing::Test {
  protected:
   void TearDown() override { dos::machine() = dos::MachineDescription{}; }
 };
@@ -27,7 +29,7 @@ std::uint16_t shape_word() {
   return dos::read_bios_word(dos::bios_offset::cursor_shape);
 }
 
-TEST_F(KolvexConsole, CellsGoToVideoMemoryAndTheCursorWordFollows) {
+TEST_F(Bios, CellsAndCursorWord) {
   std::uint8_t character = 0;
   std::uint8_t attribute = 0;
   std::uint16_t after_piece = 0;
@@ -46,7 +48,7 @@ TEST_F(KolvexConsole, CellsGoToVideoMemoryAndTheCursorWordFollows) {
   EXPECT_EQ(character, 'a');
   EXPECT_EQ(attribute, 7);
   EXPECT_EQ(after_piece, 0x0105);      // row 2, column 6, 0-based
-  EXPECT_EQ(after_full_line, 0x0300);  // the cell after the last one written
+  EXPECT_EQ(after_full_line, 0x0214);  // the row filled: its row, past its last column
   EXPECT_EQ(shape_while_running, 0x2707);
   EXPECT_EQ(shape_word(), 0x0607);   // the shape it had
   EXPECT_EQ(cursor_word(), 0x0213);  // the console's place: row 3, column 21 held at 20
@@ -62,19 +64,23 @@ struct AdapterCase {
   std::uint16_t shape;
 };
 
-const AdapterCase kAdapterCases[] = {
-    {"VgaReportsTheTerminalsRows", dos::DisplayAdapter::vga, std::nullopt, 30, 30, 80, 0x0607},
-    {"EgaReportsTheTerminalsRows", dos::DisplayAdapter::ega, std::nullopt, 43, 43, 80, 0x0607},
-    {"CgaHas25Rows", dos::DisplayAdapter::cga, std::nullopt, 30, 25, 80, 0x0607},
-    {"MdaHas25Rows", dos::DisplayAdapter::mda, std::nullopt, 30, 25, 80, 0x0B0C},
-    {"HerculesHas25Rows", dos::DisplayAdapter::hercules, std::nullopt, 25, 25, 80, 0x0B0C},
-    {"FortyColumnMode", dos::DisplayAdapter::vga, std::uint8_t{1}, 25, 25, 40, 0x0607},
+const AdapterCase adapter_cases[] = {
+    {"VgaRows", dos::DisplayAdapter::vga, std::nullopt, 30, 30, 80, 0x0607},
+    {"EgaRows", dos::DisplayAdapter::ega, std::nullopt, 43, 43, 80, 0x0607},
+    {"Cga25Rows", dos::DisplayAdapter::cga, std::nullopt, 30, 25, 80, 0x0607},
+    {"Mda25Rows", dos::DisplayAdapter::mda, std::nullopt, 30, 25, 80, 0x0B0C},
+    {"Hercules25Rows", dos::DisplayAdapter::hercules, std::nullopt, 25, 25, 80, 0x0B0C},
+    {"FortyColumns", dos::DisplayAdapter::vga, std::uint8_t{1}, 25, 25, 40, 0x0607},
 };
 
-class KolvexAdapter : public KolvexConsole, public ::testing::WithParamInterface<AdapterCase> {};
+void PrintTo(const AdapterCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class Adapter : public Bios, public ::testing::WithParamInterface<AdapterCase> {};
 
 // Every adapter shows the same text; each is identified, and the CGA is written in its retraces.
-TEST_P(KolvexAdapter, IdentifiedAndWritten) {
+TEST_P(Adapter, Shows) {
   const AdapterCase& c = GetParam();
   dos::machine().adapter = c.adapter;
   dos::machine().video_mode = c.mode;
@@ -101,21 +107,46 @@ TEST_P(KolvexAdapter, IdentifiedAndWritten) {
   EXPECT_EQ(shape_word(), c.shape);
 }
 
-INSTANTIATE_TEST_SUITE_P(Console, KolvexAdapter, ::testing::ValuesIn(kAdapterCases),
+INSTANTIATE_TEST_SUITE_P(, Adapter, ::testing::ValuesIn(adapter_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The BIOS keeps a text mode's columns and rows in bytes: a larger terminal shows a 255 x 255 mode,
+// at its top left, its last row on the shell's last row; whatever the terminal reports, the host
+// takes at most 1000 x 1000.
+TEST_F(Bios, LargestMode) {
+  fake::Config config;
+  config.columns = 65535;
+  config.rows = 65535;
+  config.cursor_row = 999;
+  Seen seen;
+  run_console(
+      config, [] { put_chars(std::string(256, 'x') + "\r"); }, &seen);
+  EXPECT_EQ(seen.width, 255);
+  EXPECT_EQ(seen.rows, 255);
+  EXPECT_EQ(fake::row(997), std::string(255, 'x'));
+  EXPECT_EQ(fake::row(998), "x");
+  EXPECT_EQ(fake::row(999), "");
+  EXPECT_EQ(fake::row(1000), "row1000");
+  EXPECT_EQ(fake::row(745), "row745");  // above the mode: never scrolled
+}
 
 // A graphics mode is not one the run time can write in: the first output sets mode 3, which clears
 // the screen and starts at the top; the end sets the saved mode back, which clears it again.
-TEST_F(KolvexConsole, GraphicsModeIsReplacedByTheRunTimesOwnTextMode) {
+TEST_F(Bios, GraphicsModeReplaced) {
   dos::machine().video_mode = 0x13;
   std::uint8_t mode_while_running = 0;
   std::string top_row;
   std::string last_row;
-  run_console(small_screen(4, 5), [&] {
+  fake::Config config = small_screen(4, 5);
+  config.later = {fake::look([&] {
+                    top_row = fake::row(1);
+                    last_row = fake::row(6);
+                  }),
+                  fake::key('k')};
+  run_console(config, [&] {
     put_chars("hi\r");
     mode_while_running = dos::get_video_mode().mode;
-    top_row = fake::row(1);
-    last_row = fake::row(6);
+    rt::key_wait();
   });
   EXPECT_EQ(mode_while_running, 3);
   EXPECT_EQ(top_row, "hi");
@@ -127,7 +158,7 @@ TEST_F(KolvexConsole, GraphicsModeIsReplacedByTheRunTimesOwnTextMode) {
   EXPECT_TRUE(host::screen.cursor_visible());
 }
 
-TEST_F(KolvexConsole, RedirectedOutputLeavesTheGraphicsModeAlone) {
+TEST_F(Bios, GraphicsModeKept) {
   dos::machine().video_mode = 0x13;
   fake::Config config = small_screen(4, 5);
   config.stdout_kind = host::HandleKind::file;

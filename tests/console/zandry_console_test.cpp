@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/console/console_fixture.h"
+#include "tests/expected_texts.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ using console_test::run_console;
 using console_test::Seen;
 using console_test::small_screen;
 
-TEST(ZandryConsole, BellBeeps800HzFor250Ms) {
+TEST(Vio, Beep800HzFor250Ms) {
   Seen seen;
   run_console(
       small_screen(2, 3), [] { put_chars("a\ab"); }, &seen);
@@ -23,7 +24,7 @@ TEST(ZandryConsole, BellBeeps800HzFor250Ms) {
   EXPECT_EQ(seen.column, 5);
 }
 
-TEST(ZandryConsole, SystemCursorFollowsEachPiece) {
+TEST(Vio, CursorFollowsPieces) {
   int row = -1;
   int column = -1;
   run_console(small_screen(2, 3), [&] {
@@ -35,32 +36,60 @@ TEST(ZandryConsole, SystemCursorFollowsEachPiece) {
   EXPECT_EQ(column, 5);
 }
 
-class Detached : public ::testing::TestWithParam<const char*> {};
+struct DetachedCase {
+  const char* name;
+  const char* text;
+};
 
-TEST_P(Detached, ScreenOperationIsDeviceUnavailable) {
+const DetachedCase detached_cases[] = {{"Text", "text"},   {"Up", "\x1e"},    {"Bell", "\a"},
+                                       {"FormFeed", "\f"}, {"LineEnd", "\r"}, {"Tab", "\t"}};
+
+void PrintTo(const DetachedCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class Detached : public ::testing::TestWithParam<DetachedCase> {};
+
+TEST_P(Detached, Fails) {
   fake::Config config = small_screen(3, 1);
   config.columns = 80;
   config.console = false;
   config.later_keys = {fake::key('k')};  // for the exit prompt
   const fake::Result result = run_console(config, [] {
-    put_bytes(GetParam());
+    put_bytes(GetParam().text);
     put_chars("never");
   });
   EXPECT_EQ(result.status, 0);
   // The report and the exit prompt scroll the whole screen: no window was ever set.
   EXPECT_EQ(fake::row(3).rfind("Device unavailable in module CONSOLE  at address ", 0), 0u)
       << fake::row(3);
-  EXPECT_EQ(fake::row(5), "Hit any key to return to system");
+  EXPECT_EQ(fake::row(5), expected_texts::exit_prompt);
   EXPECT_TRUE(fake::beeps().empty());
   EXPECT_TRUE(host::screen.cursor_visible());
   EXPECT_EQ(host::screen.scroll_bottom(), 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Console, Detached,
-                         ::testing::Values("text", "\x1e", "\a", "\f", "\r", "\t"));
+INSTANTIATE_TEST_SUITE_P(, Detached, ::testing::ValuesIn(detached_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The largest terminal the host takes, whatever the terminal reports: VIO's mode is its size.
+TEST(Vio, Largest) {
+  fake::Config config;
+  config.columns = 65535;
+  config.rows = 65535;
+  config.cursor_row = 999;
+  Seen seen;
+  run_console(
+      config, [] { put_chars("hi\r"); }, &seen);
+  EXPECT_EQ(seen.width, 1000);
+  EXPECT_EQ(seen.rows, 1000);
+  EXPECT_EQ(fake::row(998), "hi");
+  EXPECT_EQ(fake::row(999), "");
+  EXPECT_EQ(fake::row(1000), "row1000");
+}
 
 // Detached with a redirected output: nothing reaches the screen, so nothing fails.
-TEST(ZandryConsole, DetachedRedirectedOutputWrites) {
+TEST(DetachedOutput, Redirected) {
   fake::Config config = small_screen(3, 1);
   config.console = false;
   config.stdout_kind = host::HandleKind::file;

@@ -143,7 +143,8 @@ TEST_P(E2eConsole, UnsizedIs80By25) {
   EXPECT_EQ(t.row_text(8), closing_text);
 }
 
-// Output redirected to a file: every line ends in CR LF, and the screen is not touched.
+// Output redirected to a file: every line ends in CR LF, and the screen is not touched, not even by
+// a resize.
 TEST_P(E2eConsole, RedirectedOutput) {
   const Program& p = GetParam();
   const std::string path =
@@ -155,6 +156,8 @@ TEST_P(E2eConsole, RedirectedOutput) {
   t.spawn({p.path}, spawn);
   t.pump_for(300ms);
   t.send("a");
+  t.pump_for(200ms);
+  t.resize(20, 60);  // the screen was never the program's: nothing is drawn again
   t.pump_for(200ms);
   t.send("b");
   t.pump_for(200ms);
@@ -171,6 +174,8 @@ TEST_P(E2eConsole, RedirectedOutput) {
   EXPECT_EQ(t.cursor(), (std::pair{1, 3}));
   EXPECT_TRUE(t.cursor_visible());
   EXPECT_EQ(t.raw_output().find("\x1b[1;24r"), std::string::npos);
+  EXPECT_EQ(t.raw_output().find("\x1b[?25"), std::string::npos);  // the cursor never hidden
+  EXPECT_EQ(t.raw_output().find("\x1b[J"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(, E2eConsole, ::testing::ValuesIn(e2e::programs), e2e::ProgramName());

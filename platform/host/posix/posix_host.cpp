@@ -49,6 +49,34 @@ HandleKind classify(int fd) {
   return HandleKind::character_device;
 }
 
+// Applies what the signal handlers noted: the terminal's new size, or a continue after a stop (the
+// size may have changed meanwhile, unseen).
+void take_screen_events() {
+  if (!screen_events.any()) return;
+  const bool resized = screen_events.take_resize();
+  const bool resumed = screen_events.take_resume();
+  if (const auto size = posix::console_size(); size && (resized || resumed)) {
+    if (size->columns != screen.terminal_columns() || size->rows != screen.terminal_rows()) {
+      screen.resize_terminal(size->columns, size->rows);
+      return;
+    }
+  }
+  if (resumed) screen.repaint();
+}
+
+// Sends the screen's changes in one write; nothing when there are none.
+void flush_screen(RenderScope scope = RenderScope::all) {
+  take_screen_events();
+  if (!screen.pending(scope)) return;
+  // A signal's restore or resume never lands inside a flush, and always matches the last one.
+  const posix::SignalBlock block;
+  static std::string out;
+  out.clear();
+  screen.render(out, scope);
+  posix::write_console(out.data(), out.size());
+  posix::screen_sent(screen);
+}
+
 }  // namespace
 
 bool start() {
@@ -86,13 +114,13 @@ HandleKind handle_kind(int handle) {
 void write_handle(int handle, std::span<const std::uint8_t> bytes) {
   if (handle_kind(handle) == HandleKind::console) {
     screen.teletype(bytes);
-    flush_screen();
     return;
   }
   posix::write_all(handle, bytes.data(), bytes.size());
 }
 
 int read_handle(int handle, std::span<std::uint8_t> bytes) {
+  flush_screen();  // the read may wait
   for (;;) {
     const ssize_t n = ::read(handle, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
@@ -105,22 +133,12 @@ int read_handle(int handle, std::span<std::uint8_t> bytes) {
   }
 }
 
-void flush_screen() {
-  // A resume never lands inside a flush. An ending signal may: the restore, prepared before the
-  // write, then leaves the cursor below all that the flush writes.
-  const posix::SignalBlock block(posix::SignalBlock::Which::stop_and_continue);
-  std::string out;
-  screen.render(out);
-  posix::screen_sent(screen);
-  posix::write_console(out.data(), out.size());
-}
-
 void beep(unsigned /*frequency_hz*/, unsigned /*duration_ms*/) {
   screen.ring_bell();
-  flush_screen();
 }
 
 TimeOfDay local_time() {
+  flush_screen();
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   tm local{};
@@ -133,6 +151,7 @@ TimeOfDay local_time() {
 const std::vector<std::string>& environment() { return state.environment; }
 
 void sleep_milliseconds(unsigned milliseconds) {
+  flush_screen();
   if (milliseconds == 0) {
     std::this_thread::yield();
     return;
@@ -150,16 +169,22 @@ void discard_typed_ahead() {
 }
 
 void wait_for_key() {
-  flush_screen();
-  key_ring.wait_nonempty();
+  for (;;) {
+    flush_screen();
+    if (!key_ring.empty()) return;
+    key_ring.wait_nonempty();  // a key, or a resize or continue to draw
+  }
 }
 
 bool cpu_has_coprocessor() { return true; }
 
 void exit_process(int status) {
-  flush_screen();
+  // The cells now; the scroll region, the cursor and its visibility come with the restore. A
+  // terminal that stops reading may hold this write: an ending signal still ends the process.
+  flush_screen(RenderScope::before_restore);
   // From here no signal ends the process before the restore is done and the status given.
   const posix::SignalBlock block(posix::SignalBlock::Which::all);
+  posix::screen_sent(screen);
   posix::begin_exit();
   posix::restore_console();
   _exit(status);

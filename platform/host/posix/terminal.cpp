@@ -30,7 +30,6 @@ bool termios_saved = false;
 bool terminal_answers = false;  // the terminal answered the start-up's device-attributes query
 std::atomic<bool> restored{false};
 std::atomic<bool> screen_touched{false};
-std::atomic<bool> terminal_changed{false};
 
 // How long the restore (or the resume) may wait for a terminal that does not read, and how long the
 // restore waits for the terminal's answer to the query sent after it.
@@ -131,22 +130,21 @@ std::atomic<bool> keyboard_mode_pushed{false};
 std::atomic<bool> exiting{false};
 
 void prepare(const Screen& screen, bool pushed, Prepared& p) {
+  const TerminalView view = screen.terminal_view();
   SequenceWriter restore(p.restore);
   restore.text(sequence::cancel)
       .text(sequence::reset_attributes)
       .text(sequence::full_scroll_region);
-  restore.cursor_position(screen.cursor_row(), screen.cursor_column());
+  restore.cursor_position(view.cursor_row, view.cursor_column);
   if (pushed) restore.text(sequence::pop_keyboard_mode);
   restore.text(sequence::show_cursor);
   p.restore_size = restore.size();
 
   SequenceWriter resume(p.resume);
-  if (screen.scroll_top() != 0 || screen.scroll_bottom() != screen.rows() - 1) {
-    resume.scroll_region(screen.scroll_top(), screen.scroll_bottom());
-  }
-  if (!screen.cursor_visible()) resume.text(sequence::hide_cursor);
+  if (view.has_region) resume.scroll_region(view.region_top, view.region_bottom);
+  if (!view.cursor_visible) resume.text(sequence::hide_cursor);
   // After DECSTBM, which homes the cursor.
-  resume.cursor_position(screen.cursor_row(), screen.cursor_column());
+  resume.cursor_position(view.cursor_row, view.cursor_column);
   if (pushed) resume.text(sequence::push_keyboard_mode);
   p.resume_size = resume.size();
 }
@@ -158,12 +156,6 @@ void wait_for_answer(unsigned before) {
     timespec pause{0, 1000000};
     nanosleep(&pause, nullptr);
   }
-}
-
-// The one place the note is taken that the terminal may have been changed behind the program's
-// back; the screen is repainted at the next output.
-void note_terminal_changed() {
-  terminal_changed.store(true);
 }
 
 // Raw mode and the screen back, after a stop; not while another job has the terminal (a continue
@@ -178,13 +170,16 @@ void resume_console() {
   } else if (keyboard_mode_pushed.load()) {
     write_until(console_fd, sequence::push_keyboard_mode, deadline);
   }
-  note_terminal_changed();
   restored.store(false);
+  // The one place the note is taken that the terminal may have been changed behind the program's
+  // back: the screen is drawn again at the next output.
+  host::screen_events.note_resume();
 }
 
 // The signal table. Every catchable signal whose default action ends the process ends it here too,
-// after the restore; the stop signals stop it after the restore; a continue resumes.
-enum class SignalAction { end, stop, resume };
+// after the restore; the stop signals stop it after the restore; a continue resumes; a change of the
+// terminal's size is noted for the screen.
+enum class SignalAction { end, stop, resume, resize };
 
 struct TableEntry {
   int number = 0;
@@ -202,7 +197,7 @@ constexpr TableEntry signal_table[] = {
     {SIGXFSZ, SignalAction::end},    {SIGVTALRM, SignalAction::end}, {SIGPROF, SignalAction::end},
     {SIGIO, SignalAction::end},      {SIGPWR, SignalAction::end},    {SIGSYS, SignalAction::end},
     {SIGTSTP, SignalAction::stop},   {SIGTTIN, SignalAction::stop},  {SIGTTOU, SignalAction::stop},
-    {SIGCONT, SignalAction::resume},
+    {SIGCONT, SignalAction::resume}, {SIGWINCH, SignalAction::resize},
 };
 
 // The signals the handlers hold off, so that no restore or resume is cut short by another handler:
@@ -278,6 +273,10 @@ void on_continue(int) {
   errno = saved_errno;
 }
 
+void on_window_change(int) {
+  host::screen_events.note_resize();
+}
+
 void on_terminate() {
   restore_console();
   std::abort();
@@ -316,13 +315,18 @@ Terminal open_console() {
   if (fd < 0) return terminal;
   console_fd = fd;
   terminal.fd = fd;
-  winsize size{};
-  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 1) {
-    terminal.columns = size.ws_col;
-    terminal.rows = size.ws_row;
+  if (const auto size = console_size()) {
+    terminal.columns = size->columns;
+    terminal.rows = size->rows;
   }
   terminal.cursor_row = terminal.rows - 1;
   return terminal;
+}
+
+std::optional<TerminalSize> console_size() {
+  winsize size{};
+  if (console_fd < 0 || ioctl(console_fd, TIOCGWINSZ, &size) != 0) return std::nullopt;
+  return host::terminal_size(size.ws_col, size.ws_row);
 }
 
 void take_console(Terminal& terminal) {
@@ -399,10 +403,6 @@ void begin_exit() {
   exiting.store(true);
 }
 
-bool take_terminal_changed() {
-  return terminal_changed.exchange(false);
-}
-
 void install_signal_handlers(bool output_is_console) {
   const SignalSets& sets = signal_sets();
   for (const TableEntry& entry : signal_table) {
@@ -415,6 +415,9 @@ void install_signal_handlers(bool output_is_console) {
         break;
       case SignalAction::resume:
         install(entry.number, on_continue, sets.ending);
+        break;
+      case SignalAction::resize:
+        install(entry.number, on_window_change, sets.ending);
         break;
     }
   }

@@ -4,6 +4,7 @@
 
 #include <signal.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +26,13 @@ struct Terminal {
   keyboard::Decoder decoder;
 };
 
-// Finds the console: the controlling terminal, else a terminal on standard input or output. It is
-// opened anew, non-blocking, so that its flags are the program's own and a write to a terminal that
-// stops reading can be given up.
+// Finds the console and its size: the controlling terminal, else a terminal on standard input or
+// output. It is opened anew, non-blocking, so that its flags are the program's own and a write to a
+// terminal that stops reading can be given up.
 Terminal open_console();
+// The console's size now (host::terminal_size of what it reports); nothing without a console or an
+// answer.
+std::optional<TerminalSize> console_size();
 
 // Takes the console over for the program's screen or keyboard: raw mode, then the cursor position
 // (and the keyboard protocol) asked of the terminal. Not called when the program uses neither, so
@@ -48,6 +52,7 @@ void write_console(const char* data, std::size_t size);
 // With the screen as the terminal shows it once the flush being made is written: prepares the two
 // sequences that a signal handler writes, the restore (CAN, SGR 0, full scroll region, the cursor
 // at its place and shown) and the resume (the scroll region, the hidden cursor and its place back).
+// A continue also has the screen drawn again (host::screen_events).
 void screen_sent(const Screen& screen);
 
 // Puts the terminal back as found: the prepared restore, then the saved termios. The termios (and
@@ -60,9 +65,6 @@ void restore_console();
 // The process is ending: a later SIGCONT no longer takes the terminal back.
 void begin_exit();
 
-// True once after the terminal may have been changed behind the program's back (it was stopped
-// and continued): the screen is to be repainted at the next output.
-bool take_terminal_changed();
 
 // Installs the handlers of the signal table. Every catchable signal whose default action ends the
 // process (SIGPIPE only while standard output is the console; else it is ignored, and a closed pipe

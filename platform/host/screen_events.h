@@ -1,0 +1,37 @@
+#pragma once
+// What a signal handler tells the screen: the terminal changed its size, or the program was
+// continued after a stop (another program may have drawn meanwhile). The handler only notes it,
+// with lock-free stores (async-signal-safe), and wakes a key wait; the host's next flush redraws,
+// never the counting loop.
+
+#include <atomic>
+
+#include "platform/host/key_ring.h"
+
+namespace host {
+
+class ScreenEvents {
+ public:
+  void note_resize() {
+    resized_.store(true, std::memory_order_release);
+    key_ring_.wake();
+  }
+  void note_resume() {
+    resumed_.store(true, std::memory_order_release);
+    key_ring_.wake();
+  }
+  bool any() const {
+    return resized_.load(std::memory_order_relaxed) || resumed_.load(std::memory_order_relaxed);
+  }
+  bool take_resize() { return resized_.exchange(false, std::memory_order_acq_rel); }
+  bool take_resume() { return resumed_.exchange(false, std::memory_order_acq_rel); }
+
+  explicit ScreenEvents(KeyRing& key_ring) : key_ring_(key_ring) {}
+
+ private:
+  KeyRing& key_ring_;
+  std::atomic<bool> resized_{false};
+  std::atomic<bool> resumed_{false};
+};
+
+}  // namespace host
