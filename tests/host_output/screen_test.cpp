@@ -134,7 +134,7 @@ TEST(ScreenEncoder, SendsTheShortestBytes) {
 
 // The restore at exit sets the scroll region, the cursor and its visibility; the last flush
 // before it sends the cells alone.
-TEST(ScreenEncoder, LastFlushLeavesTheModesToTheRestore) {
+TEST(ScreenEncoder, LastFlushLeavesModes) {
   Screen s = hidden_screen();
   s.set_scroll_region(0, 4);
   std::string ignored;

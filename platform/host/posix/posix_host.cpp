@@ -68,13 +68,14 @@ void take_screen_events() {
 void flush_screen(RenderScope scope = RenderScope::all) {
   take_screen_events();
   if (!screen.pending(scope)) return;
-  // A signal's restore or resume never lands inside a flush, and always matches the last one.
-  const posix::SignalBlock block;
+  // A resume never lands inside a flush. An ending signal may: the restore, prepared before the
+  // write, then leaves the cursor below all that the flush writes.
+  const posix::SignalBlock block(posix::SignalBlock::Which::stop_and_continue);
   static std::string out;
   out.clear();
   screen.render(out, scope);
-  posix::write_console(out.data(), out.size());
   posix::screen_sent(screen);
+  posix::write_console(out.data(), out.size());
 }
 
 }  // namespace
