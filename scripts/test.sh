@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need (when root and missing), then builds and runs the whole
 # suite four times, each with warnings as errors: GCC, Clang, Clang with AddressSanitizer and
-# UndefinedBehaviorSanitizer, Clang with ThreadSanitizer. The first two Clang builds also fuzz the
-# keyboard decoder for a bounded time from its kept corpus. In the sanitizer builds the end-to-end tests run
-# the sanitized programs; a finding ends its process and fails its test, and its report (in
-# <build>/sanitizer-reports) fails the run. KZ_JOBS caps the parallel jobs (default: nproc).
+# UndefinedBehaviorSanitizer, Clang with ThreadSanitizer. The clang and asan builds also fuzz the
+# keyboard decoder for a bounded time from its kept corpus. In the sanitizer builds the end-to-end
+# tests run the sanitized programs; a finding ends its process and fails its test, and its report
+# (in <build>/sanitizer-reports) fails the run. KZ_JOBS caps the parallel jobs (default: nproc).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
