@@ -53,8 +53,8 @@ function(kz_check_test_dependencies)
     list(REMOVE_DUPLICATES missing)
     list(JOIN missing " " packages)
     message(FATAL_ERROR
-      "The tests or benchmarks that KZ_TESTS, BUILD_TESTING or KZ_BENCH ask for need libraries that "
-      "are not installed. On Debian: apt-get install ${packages}\n"
+      "The tests or benchmarks that KZ_TESTS, BUILD_TESTING or KZ_BENCH ask for need libraries "
+      "that are not installed. On Debian: apt-get install ${packages}\n"
       "(or configure with -DKZ_TESTS=OFF -DKZ_BENCH=OFF to build the programs alone)")
   endif()
 endfunction()
