@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace rt {
 
@@ -11,13 +12,20 @@ String format_single(float value) {
   std::array<std::uint8_t, 16> text{};
   std::size_t length = 0;
   auto put = [&](char c) { text[length++] = static_cast<std::uint8_t>(c); };
+  auto form = [&] {
+    return String(std::string_view(reinterpret_cast<const char*>(text.data()), length));
+  };
 
   if (value == 0.0f) return String(" 0");
   put(std::signbit(value) ? '-' : ' ');
+  if (!std::isfinite(value)) {
+    for (char c : std::string_view(std::isinf(value) ? "INF" : "NAN")) put(c);
+    return form();
+  }
 
-  // The magnitude widened to double is exact; printf gives its 16 significant digits correctly rounded
-  // (a tie at the seventeenth digit cannot change the seven-digit result).
-  char buffer[32];
+  // The magnitude widened to double is exact; printf gives its 16 significant digits correctly
+  // rounded (a tie at the seventeenth digit cannot change the seven-digit result).
+  char buffer[32] = {};
   std::snprintf(buffer, sizeof buffer, "%.15e", std::fabs(static_cast<double>(value)));
   std::array<int, 16> digits{};
   digits[0] = buffer[0] - '0';
@@ -79,7 +87,7 @@ String format_single(float value) {
     put('.');
     for (int i = point; i < count; ++i) digit(i);
   }
-  return String(std::string_view(reinterpret_cast<const char*>(text.data()), length));
+  return form();
 }
 
 }  // namespace rt

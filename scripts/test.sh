@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need (when root and missing), builds with GCC and Clang with
-# warnings as errors, and runs the whole suite with ctest under both.
+# Installs what the build and the tests need (when root and missing), then builds and runs the whole
+# suite four times, each with warnings as errors: GCC, Clang, Clang with AddressSanitizer and
+# UndefinedBehaviorSanitizer, Clang with ThreadSanitizer. The clang and asan builds also fuzz the
+# keyboard decoder for a bounded time from its kept corpus. In the sanitizer builds the end-to-end
+# tests run the sanitized programs; a finding ends its process and fails its test, and its report
+# (in <build>/sanitizer-reports) fails the run. KZ_JOBS caps the parallel jobs (default: nproc).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ clang-14 libclang-rt-14-dev lld-14 llvm-14 pkg-config
+packages=(cmake g++ clang-14 libclang-rt-14-dev lld-14 llvm-14 pkg-config man-db
           libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libmpfr-dev libgmp-dev)
 missing=()
 for p in "${packages[@]}"; do
@@ -20,9 +24,29 @@ if [ "${#missing[@]}" -gt 0 ]; then
   fi
 fi
 
-jobs=$(nproc)
-for preset in ci clang; do
+jobs=${KZ_JOBS:-$(nproc)}
+
+# run_suite PRESET [REPORTS]: configure, build and test one preset; REPORTS is the folder the
+# sanitizers write their reports to, which must stay empty.
+run_suite() {
+  local preset=$1 reports=${2:-} status=0 start=$SECONDS
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
-done
+  if [ -n "$reports" ]; then
+    rm -rf "$reports"
+    mkdir -p "$reports"
+  fi
+  ctest --preset "$preset" -j "$jobs" || status=1
+  if [ -n "$reports" ] && [ -n "$(ls -A "$reports")" ]; then
+    echo "sanitizer findings ($reports):" >&2
+    cat "$reports"/* >&2
+    status=1
+  fi
+  echo "== $preset: $((SECONDS - start)) s"
+  return "$status"
+}
+
+run_suite ci
+run_suite clang
+run_suite asan build-asan/sanitizer-reports
+run_suite tsan build-tsan/sanitizer-reports

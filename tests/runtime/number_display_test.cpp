@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdint>
 #include <string>
 
 namespace {
 
-std::string text(const rt::String& s) { return std::string(s.bytes().begin(), s.bytes().end()); }
+std::string text(const rt::String& s) {
+  return std::string(s.bytes().begin(), s.bytes().end());
+}
 
 struct Case {
   float value;
@@ -53,6 +56,22 @@ TEST(FormatSingle, DisplayForms) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(text(rt::format_single(c.value)), c.form) << "value " << c.value;
+  }
+}
+
+// Never handed over by the arithmetic, yet defined: the sign place from the sign bit, then INF or
+// NAN, whatever the payload.
+TEST(FormatSingle, InfinitiesAndNans) {
+  const struct {
+    std::uint32_t bits;
+    const char* form;
+  } cases[] = {
+      {0x7F800000u, " INF"}, {0xFF800000u, "-INF"},
+      {0x7FC00000u, " NAN"}, {0xFFC00000u, "-NAN"},  // the x87's default NaN is negative
+      {0x7F800001u, " NAN"}, {0xFFFFFFFFu, "-NAN"},  // signalling, and every payload bit set
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text(rt::format_single(std::bit_cast<float>(c.bits))), c.form) << std::hex << c.bits;
   }
 }
 

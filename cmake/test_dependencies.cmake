@@ -1,0 +1,60 @@
+# kz_check_test_dependencies(): finds what the tests (KZ_TESTS) and the benchmarks (KZ_BENCH) need,
+# and stops the configure with the Debian packages to install when something is missing. The
+# programs themselves need nothing but the compiler.
+include_guard(GLOBAL)
+
+function(kz_check_test_dependencies)
+  set(missing)
+  if(KZ_TESTS)
+    find_package(GTest QUIET)
+    if(NOT GTest_FOUND)
+      list(APPEND missing libgtest-dev libgmock-dev)
+    endif()
+    find_package(PkgConfig QUIET)
+    if(NOT PKG_CONFIG_FOUND)
+      list(APPEND missing pkg-config libvterm-dev libmpfr-dev libgmp-dev)
+    else()
+      pkg_check_modules(VTERM QUIET vterm)
+      if(NOT VTERM_FOUND)
+        list(APPEND missing libvterm-dev)
+      endif()
+      pkg_check_modules(MPFR QUIET mpfr)
+      if(NOT MPFR_FOUND)
+        list(APPEND missing libmpfr-dev libgmp-dev)
+      endif()
+    endif()
+    # The install test formats the manual pages.
+    find_program(KZ_MAN man)
+    if(NOT KZ_MAN)
+      list(APPEND missing man-db)
+    endif()
+    # Clang's fuzzer and sanitizer run-time libraries come in a package of their own.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      include(CheckCXXSourceCompiles)
+      set(CMAKE_REQUIRED_LINK_OPTIONS -fsanitize=fuzzer)
+      set(CMAKE_REQUIRED_FLAGS -fsanitize=fuzzer)
+      set(CMAKE_REQUIRED_QUIET ON)
+      check_cxx_source_compiles(
+        "extern \"C\" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }"
+        KZ_HAVE_LIBFUZZER)
+      if(NOT KZ_HAVE_LIBFUZZER)
+        string(REGEX MATCH "^[0-9]+" clang_major ${CMAKE_CXX_COMPILER_VERSION})
+        list(APPEND missing libclang-rt-${clang_major}-dev)
+      endif()
+    endif()
+  endif()
+  if(KZ_BENCH)
+    find_package(benchmark QUIET)
+    if(NOT benchmark_FOUND)
+      list(APPEND missing libbenchmark-dev)
+    endif()
+  endif()
+  if(missing)
+    list(REMOVE_DUPLICATES missing)
+    list(JOIN missing " " packages)
+    message(FATAL_ERROR
+      "The tests or benchmarks that KZ_TESTS, BUILD_TESTING or KZ_BENCH ask for need libraries "
+      "that are not installed. On Debian: apt-get install ${packages}\n"
+      "(or configure with -DKZ_TESTS=OFF -DKZ_BENCH=OFF to build the programs alone)")
+  endif()
+endfunction()
