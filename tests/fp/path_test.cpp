@@ -139,7 +139,7 @@ const ErrorCase error_cases[] = {
 };
 
 // On both paths the unmasked exceptions become run-time errors.
-TEST_F(FpPath, ExceptionsToRunTimeErrors) {
+TEST_F(FpPath, ExceptionsToErrors) {
   for (const bool coprocessor : {true, false}) {
     for (const ErrorCase& c : error_cases) {
       SCOPED_TRACE(std::string(c.name) + (coprocessor ? " on the coprocessor" : " emulated"));
@@ -218,7 +218,7 @@ bool follows_call_of(std::uintptr_t address, std::uintptr_t callee) {
 // before pow's domain condition, so every path (KOLVEX's coprocessor, which holds it back for a
 // wait, too) reports error 6 rather than 5, and at the main module's call of pow's out-of-line
 // cells, where it was raised.
-TEST_F(FpPath, PowNanSumInvalidBeforeDomain) {
+TEST_F(FpPath, PowNanSumIsInvalid) {
   constexpr std::uint64_t quiet = 0xC000000000000001ull, signalling = 0xA000000000000000ull;
   const NanPair pairs[] = {{quiet, signalling}, {signalling, quiet}, {signalling, signalling}};
   struct Path {
@@ -247,7 +247,7 @@ TEST_F(FpPath, PowNanSumInvalidBeforeDomain) {
 
 // The driver itself, stopped before the clock advances: one pass, then a report whose rate divides
 // by zero seconds, on each path.
-TEST_F(FpPath, InstantStopDividesByZero) {
+TEST_F(FpPath, InstantStopDivZero) {
   for (const bool no87 : {false, true}) {
     SCOPED_TRACE(no87 ? "emulated" : "on the coprocessor");
     fp_test::set_machine_coprocessor(true);
@@ -272,7 +272,7 @@ TEST_F(FpPath, InstantStopDividesByZero) {
 }
 
 // An emulated run reports as a run on the coprocessor does.
-TEST_F(FpPath, EmulatedReportsAsCoprocessor) {
+TEST_F(FpPath, EmulatorReportsAlike) {
   for (const bool no87 : {false, true}) {
     SCOPED_TRACE(no87 ? "emulated" : "on the coprocessor");
     fake::Config config;

@@ -11,7 +11,7 @@ using rt::KeyKind;
 
 // Every scan code with character 0: the recognised ranges, the three high characters, the break key
 // and the ignored rest.
-TEST(Classify, EveryScanWithCharZero) {
+TEST(Classify, EveryScanCharZero) {
   const std::pair<int, int> recognised[] = {{0x03, 0x03}, {0x0F, 0x19}, {0x1E, 0x26},
                                             {0x2C, 0x32}, {0x3B, 0x44}, {0x47, 0x49},
                                             {0x4B, 0x4B}, {0x4D, 0x4D}, {0x4F, 0x8C}};
@@ -71,7 +71,7 @@ TEST(Classify, RuleBoundaries) {
 }
 
 // The type-ahead buffer holds fifteen keys in order and drops the sixteenth.
-TEST(KeyRing, HoldsFifteenDropsSixteenth) {
+TEST(KeyRing, KeepsFifteen) {
   host::KeyRing ring;
   for (int i = 0; i < 15; ++i) EXPECT_TRUE(ring.push({static_cast<std::uint8_t>('a' + i), 0}));
   EXPECT_FALSE(ring.push({'z', 0}));
@@ -80,7 +80,7 @@ TEST(KeyRing, HoldsFifteenDropsSixteenth) {
 }
 
 // Round the ring several times: peek leaves the key, clear drops what is held and nothing after.
-TEST(KeyRing, WrapsAndClearsHeldKeys) {
+TEST(KeyRing, WrapsAndClears) {
   host::KeyRing ring;
   for (std::uint8_t i = 0; i < 40; ++i) {
     ASSERT_TRUE(ring.push({i, 1}));

@@ -41,12 +41,12 @@ const Case script_cases[] = {
      {bytes({0, 0x3B}), bytes({0, 0x54}), bytes({0, 0x86})}, {}},
     {"FunctionKeysWait", true, {{0, 0x3B}, {0, 0x54}, {0, 0x86}}, {}, "wwwp",
      {nul, nul, nul, ""}, {}},
-    {"AltEnterIgnoredByPoll", true, {alt_enter, {'a', 0x1E}}, {}, "pp", {"", "a"}, {}},
-    {"AltEnterIgnoredByWait", true, {alt_enter}, {{'b', 0x30}}, "w", {"b"}, {}},
+    {"AltEnterPollIgnored", true, {alt_enter, {'a', 0x1E}}, {}, "pp", {"", "a"}, {}},
+    {"AltEnterWaitIgnored", true, {alt_enter}, {{'b', 0x30}}, "w", {"b"}, {}},
     {"BreakAloneEmptyPoll", true, {break_key}, {}, "pp", {"", ""}, {}},
-    {"BreakThenKeyInOnePoll", true, {break_key, {'a', 0x1E}}, {}, "pp", {"a", ""}, {}},
+    {"BreakThenKeyOnePoll", true, {break_key, {'a', 0x1E}}, {}, "pp", {"a", ""}, {}},
     {"BreakAtWaitGivesZero", true, {break_key}, {}, "wp", {nul, ""}, {}},
-    {"BreakDuringWaitIsZero", true, {}, {break_key}, "w", {nul}, {}},
+    {"BreakInWaitIsZero", true, {}, {break_key}, "w", {nul}, {}},
     {"FdAheadIgnoredByPoll", true, {character_fd, {'a', 0x1E}}, {}, "pp", {"", "a"}, {}},
     {"FdAheadIgnoredByWait", true, {character_fd, {'a', 0x1E}}, {}, "wp", {"a", ""}, {}},
     {"FdTypedDuringWait", true, {}, {character_fd, {'c', 0x2E}}, "w", {"c"}, {{bytes({0xFD})}}},
@@ -55,22 +55,22 @@ const Case script_cases[] = {
     {"SeparateUpEnhanced", true, {{0xE0, 0x48}, {0xE0, 0x48}}, {}, "pw",
      {bytes({0, 0x48}), nul}, {}},
     {"AltKeypad224Ignored", true, {{0xE0, 0}, {0xF0, 0}}, {}, "pp", {"", ""}, {}},
-    {"AltKeypad224NoEnhanced", false, {{0xE0, 0}, {0xF0, 0}}, {}, "pw",
+    {"AltKp224NoEnhanced", false, {{0xE0, 0}, {0xF0, 0}}, {}, "pw",
      {bytes({0xE0}), bytes({0xF0})}, {}},
     {"KeypadEnterAndSlash", true, {{13, 0xE0}, {'/', 0xE0}}, {}, "pw", {"\r", "/"}, {}},
     {"EscAndCtrlBracket", true, {{27, 0x01}, {27, 0x1A}, {27, 0x01}}, {}, "pww",
      {"\x1b", "\x1b", "\x1b"}, {}},
-    {"CtrlCIsCharacterThree", true, {{3, 0x2E}, {3, 0x2E}}, {}, "pw", {"\x03", "\x03"}, {}},
+    {"CtrlCIsCharThree", true, {{3, 0x2E}, {3, 0x2E}}, {}, "pw", {"\x03", "\x03"}, {}},
     {"CtrlTwoIsNulKey", true, {{0, 0x03}}, {}, "p", {bytes({0, 0x03})}, {}},
-    {"IgnoredScanCodesUsedUp", true, {{0, 0x01}, {0, 0x4C}, {0, 0x8D}, {0, 0xFC}}, {{'z', 0x2C}},
+    {"IgnoredScansUsedUp", true, {{0, 0x01}, {0, 0x4C}, {0, 0x8D}, {0, 0xFC}}, {{'z', 0x2C}},
      "ppw", {"", "", "z"}, {}},
     {"TwoKeysTypedAtOnce", true, {{'a', 0x1E}, {'b', 0x30}}, {}, "pw", {"a", "b"}, {}},
 };
 
-class Scripted : public testing::TestWithParam<Case> {};
+class Keys : public testing::TestWithParam<Case> {};
 
 // The keys typed ahead and typed during the waits reach the program as each case expects.
-TEST_P(Scripted, Keys) {
+TEST_P(Keys, Run) {
   const Case& c = GetParam();
   kbtest::reset_machine(c.enhanced);
   fake::Config config;
@@ -82,7 +82,7 @@ TEST_P(Scripted, Keys) {
   EXPECT_EQ(outcome.results, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(, Scripted, testing::ValuesIn(script_cases),
+INSTANTIATE_TEST_SUITE_P(, Keys, testing::ValuesIn(script_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Redirected standard input: every byte unchanged, one per call of either operation, and the call
@@ -96,7 +96,7 @@ struct RedirectedCase {
 
 class Stdin : public testing::TestWithParam<RedirectedCase> {};
 
-TEST_P(Stdin, OnePerCallThenEnd) {
+TEST_P(Stdin, OneByOne) {
   kbtest::reset_machine(true);
   fake::Config config;
   config.stdin_kind = GetParam().kind;
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Empty redirected input ends the program at the first wait.
-TEST(Redirected, EmptyEndsAtFirstWait) {
+TEST(EmptyStdin, EndsAtFirstWait) {
   kbtest::reset_machine(true);
   fake::Config config;
   config.stdin_kind = host::HandleKind::file;

@@ -26,7 +26,7 @@ struct ModelCase {
 };
 
 // The enhanced keyboard is used where the model byte and the BIOS flag both allow it.
-TEST(KolvexSetup, EnhancedFromModelAndFlag) {
+TEST(Setup, EnhancedFromModel) {
   const ModelCase cases[] = {{0xFC, true, true},  {0xFC, false, false}, {0xFE, true, true},
                              {0xFD, true, false}, {0xFF, true, false},  {0xF8, true, true},
                              {0x00, true, true}};
@@ -43,7 +43,7 @@ TEST(KolvexSetup, EnhancedFromModelAndFlag) {
 
 // The old BIOS functions, used without the enhanced flag, give the separate cursor keys as the
 // keypad's.
-TEST(KolvexSetup, SeparateKeysAsKeypads) {
+TEST(Setup, SeparateKeysAsKeypads) {
   kbtest::reset_machine(true);
   dos::machine().model_byte = 0xFF;
   fake::Config config;
@@ -53,7 +53,7 @@ TEST(KolvexSetup, SeparateKeysAsKeypads) {
 }
 
 // DOS's Ctrl-Break checking is off during the run and put back as found.
-TEST(KolvexSetup, BreakOffThenPutBack) {
+TEST(Setup, BreakOffThenPutBack) {
   for (const std::uint8_t found : {0, 1}) {
     kbtest::reset_machine(true);
     dos::machine().break_checking = found;
@@ -69,7 +69,7 @@ TEST(KolvexSetup, BreakOffThenPutBack) {
 }
 
 // Ctrl-Break checking is put back when the end of redirected input ends the program.
-TEST(KolvexSetup, BreakBackAtInputEnd) {
+TEST(Setup, BreakBackAtInputEnd) {
   kbtest::reset_machine(true);
   dos::machine().break_checking = 1;
   fake::Config config;

@@ -34,7 +34,7 @@ struct TypeCase {
 
 // The keyboard type comes from KBD$ (opened, asked and closed again, in protected mode only);
 // without an answer the keyboard counts as standard.
-TEST(ZandrySetup, KeyboardTypeFromDevice) {
+TEST(Setup, KeyboardTypeFromDevice) {
   const TypeCase cases[] = {
       {"Enhanced", true, true, true, true, true, 1, 1, 1},
       {"Standard", true, true, true, false, false, 1, 1, 1},
@@ -59,7 +59,7 @@ TEST(ZandrySetup, KeyboardTypeFromDevice) {
 }
 
 // Ctrl-C and Ctrl-Break are ignored, and binary mode is set even when the keyboard answers busy.
-TEST(ZandrySetup, SignalsAndBinaryMode) {
+TEST(Setup, SignalsAndBinaryMode) {
   kbtest::reset_machine(true);
   os2::system().status_busy_answers = 3;
   std::uint16_t ctrl_c = 9;
@@ -75,7 +75,7 @@ TEST(ZandrySetup, SignalsAndBinaryMode) {
   EXPECT_EQ(os2::system().status_busy_answers, 0);
 }
 
-TEST(ZandryKeys, BusyKeyboardIsAskedAgain) {
+TEST(KbdCharIn, BusyIsAskedAgain) {
   kbtest::reset_machine(true);
   os2::system().keyboard_busy_answers = 3;
   fake::Config config;
@@ -88,7 +88,7 @@ TEST(ZandryKeys, BusyKeyboardIsAskedAgain) {
 
 // Without a screen: standard input at the null device reads the keyboard, which is unavailable;
 // from a file it is read as usual. Ctrl-Break is ignored in both, Ctrl-C and binary mode are not set.
-TEST(ZandrySetup, DetachedNullFailsAtWait) {
+TEST(Setup, DetachedNullFailsAtWait) {
   kbtest::reset_machine(true);
   fake::Config config;
   config.console = false;
@@ -103,7 +103,7 @@ TEST(ZandrySetup, DetachedNullFailsAtWait) {
   EXPECT_EQ(os2::state().keyboard_device_opens, 0);
 }
 
-TEST(ZandrySetup, DetachedFileInputIsRead) {
+TEST(Setup, DetachedFileInputIsRead) {
   kbtest::reset_machine(true);
   fake::Config config;
   config.console = false;

@@ -48,7 +48,7 @@ const Case failure_cases[] = {
      "\r\nOut of stack space in module " + module_name + " at address 1F4A:0000\r\n", 1},
 };
 
-TEST(KolvexStartup, FailureReports) {
+TEST(Startup, FailureReports) {
   for (const Case& c : failure_cases) {
     SCOPED_TRACE(c.name);
     dos::MachineDescription& m = dos::machine();
@@ -84,7 +84,7 @@ TEST(KolvexStartup, FailureReports) {
 
 // The host could not start the keyboard: the core failure of a process short of space, before
 // anything is set up, and status 255.
-TEST(KolvexStartup, NoKeyboard) {
+TEST(Startup, NoKeyboard) {
   dos::machine() = dos::MachineDescription{};
   fake::Config config;
   config.keyboard_fails = true;
@@ -97,7 +97,7 @@ TEST(KolvexStartup, NoKeyboard) {
 }
 
 // The interrupt controller's cascade line is unmasked on the AT family only.
-TEST(KolvexStartup, CascadeOnlyOnAtFamily) {
+TEST(Startup, CascadeOnlyOnAtFamily) {
   struct MaskCase {
     std::uint8_t model;
     std::uint8_t mask_after;
@@ -118,7 +118,7 @@ TEST(KolvexStartup, CascadeOnlyOnAtFamily) {
 dos::CriticalError critical_case;
 void meet_critical_error() { dos::critical_error(critical_case); }
 
-TEST(KolvexStartup, CriticalErrorTexts) {
+TEST(Startup, CriticalErrorTexts) {
   struct ErrorCase {
     std::uint8_t error;
     bool disk;

@@ -36,7 +36,7 @@ bool screen_shows(const std::string& text) {
 
 // The fatal report of a run stopped before the clock advances, on the screen: the exit prompt
 // waits for one key.
-TEST(Termination, ZeroDivideOnScreen) {
+TEST(Exit, ZeroDivideOnScreen) {
   fake::Config config;
   config.keys = {fake::key('a'), fake::key('x'), fake::key('t')};  // 't' is flushed by the prompt
   config.later_keys = {fake::key('k')};
@@ -59,7 +59,7 @@ TEST(Termination, ZeroDivideOnScreen) {
 }
 
 // With standard output to a file the report goes there, and no prompt waits.
-TEST(Termination, ZeroDivideOutputToFile) {
+TEST(Exit, ZeroDivideOutputToFile) {
   fake::Config config;
   config.stdout_kind = host::HandleKind::file;
   config.keys = {fake::key('a'), fake::key('x')};
@@ -73,7 +73,7 @@ TEST(Termination, ZeroDivideOutputToFile) {
 }
 
 // With only standard input redirected the report is on the screen, without the exit prompt.
-TEST(Termination, ZeroDivideInputFromFile) {
+TEST(Exit, ZeroDivideInputFromFile) {
   fake::Config config;
   config.stdin_kind = host::HandleKind::file;
   config.stdin_bytes = "ax";  // the banner's key, then the run's first poll
@@ -87,7 +87,7 @@ TEST(Termination, ZeroDivideInputFromFile) {
 }
 
 // The end of redirected input ends the program quietly.
-TEST(Termination, InputEndIsQuiet) {
+TEST(Exit, InputEndIsQuiet) {
   struct Case {
     const char* name;
     host::HandleKind stdout_kind;
@@ -120,7 +120,7 @@ TEST(Termination, InputEndIsQuiet) {
 }
 
 // An integer divide error in the main module is reported as error 11, division by zero.
-TEST(Termination, IntegerDivideIsError11) {
+TEST(Exit, IntegerDivideIsError11) {
   fake::Config config;
   config.stdout_kind = host::HandleKind::file;
   const rt::ModuleDescriptor module = startup_test::module_with(startup_test::divide_by_zero);

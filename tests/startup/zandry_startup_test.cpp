@@ -40,7 +40,7 @@ const Case failure_cases[] = {
      "\r\nOut of stack space in module " + module_name + " at address 0047:0000\r\n", 0},
 };
 
-TEST(ZandryStartup, FailureReports) {
+TEST(Startup, FailureReports) {
   for (const Case& c : failure_cases) {
     SCOPED_TRACE(c.name);
     os2::SystemDescription& s = os2::system();
@@ -65,7 +65,7 @@ TEST(ZandryStartup, FailureReports) {
 bool popups_while_running = true;
 void note_hard_errors() { popups_while_running = os2::system().hard_error_popups; }
 
-TEST(ZandryStartup, HardErrorsAsCodes) {
+TEST(Startup, HardErrorsAsCodes) {
   os2::system() = os2::SystemDescription{};
   fake::Config config;
   config.stdout_kind = host::HandleKind::file;
@@ -76,7 +76,7 @@ TEST(ZandryStartup, HardErrorsAsCodes) {
 }
 
 // Detached, with standard input at the null device, the first key wait fails.
-TEST(ZandryStartup, DetachedNullInputFails) {
+TEST(Startup, DetachedNullStdin) {
   os2::system() = os2::SystemDescription{};
   fake::Config config;
   config.console = false;  // VioGetMode answers 465
