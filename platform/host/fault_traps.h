@@ -5,7 +5,8 @@
 // flags cleared) or divert the thread to a routine that never returns. The diverted routine runs as
 // if the faulting instruction had called it: the stack can be walked from it into the interrupted
 // code's callers. A SIGFPE that no trap raised (sent from outside) is not a trap: it gets what
-// SIGFPE did before the traps were installed. x86-64 only.
+// SIGFPE did before the traps were installed. On x86-64 (fault_traps_x86_64.cpp); elsewhere no
+// processor trap arrives and the calls install nothing (fault_traps_generic.cpp).
 
 #include <cstdint>
 

@@ -89,7 +89,7 @@ void discard_typed_ahead();
 // wait outlives the keyboard, and a running pass needs no check of its own.
 void wait_for_key();
 
-// Whether the processor has an x87 coprocessor (always, on x86-64).
+// Whether the processor has an x87 coprocessor: always on x86-64, never elsewhere (cpu_*.cpp).
 bool cpu_has_coprocessor();
 
 // Flushes the screen, restores the terminal exactly as it was found, then ends the process with the

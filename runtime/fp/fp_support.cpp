@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "runtime/fp/coprocessor.h"
 #include "runtime/fp/emulated_fpu.h"
 #include "runtime/fp/fp_errors.h"
 #include "runtime/port.h"
@@ -19,10 +20,6 @@ struct SupportState {
   ErrorHandler handler = nullptr;
 };
 SupportState state;
-
-// Where a fault diverted the program: the code and the faulting instruction.
-std::atomic<std::uint8_t> fault_code{0};
-std::atomic<std::uintptr_t> fault_address_value{0};
 
 bool is_square_root(std::uint16_t opcode) { return opcode == 0x1FA; }
 
@@ -46,25 +43,6 @@ bool is_load(std::uint16_t opcode) {
   const bool reg_field_zero = ((modrm >> 3) & 7) == 0;
   if ((first == 1 || first == 5) && memory && reg_field_zero) return true;
   return first == 1 && (modrm & 0xF8) == 0xC0;
-}
-
-// Where a coprocessor error diverts the program, as if the faulting instruction had called it.
-[[noreturn]] void divert_to_handler() {
-  raise_exception(fault_code.load(), fault_address_value.load());
-}
-
-// Runs in signal context when the coprocessor signals an error.
-FaultAction on_coprocessor_error(const FpuFault& fault) {
-  const std::uint8_t code = code_for_fault(fault.status, fault.control, fault.opcode);
-  if (code == 0) return FaultAction::resume;
-  if (port::fpu_errors_wait_for_standalone_wait()) {
-    std::uint8_t expected = 0;
-    pending_code.compare_exchange_strong(expected, code);  // the first code wins
-    return FaultAction::resume;
-  }
-  fault_code.store(code);
-  fault_address_value.store(fault.address);
-  return FaultAction::divert;
 }
 
 void write_no87_echo(std::string_view value) {
@@ -119,10 +97,8 @@ bool fp_init(const std::vector<std::string>& environment) {
     forced_emulation = true;
     break;
   }
-  state.coprocessor = !forced_emulation && port::coprocessor_present();
-  if (state.coprocessor) {
-    port::install_fpu_error_handler(on_coprocessor_error, divert_to_handler);
-  }
+  state.coprocessor = !forced_emulation && port::coprocessor_present() && coprocessor::available();
+  if (state.coprocessor) coprocessor::install();
   state.installed = true;
   fp_reset();
   state.handler = nullptr;
@@ -135,18 +111,12 @@ void fp_reset() {
   pending_code.store(0);
   emulator_environment = emu::Environment{};
   emulator_environment.control = run_time_control_word;
-  if (state.coprocessor) {
-    const std::uint16_t control = run_time_control_word;
-    asm volatile("fninit\n\tfldcw %0" : : "m"(control));
-  }
+  if (state.coprocessor) coprocessor::initialise(run_time_control_word);
 }
 
 void fp_terminate() {
   if (!state.installed) return;
-  if (state.coprocessor) {
-    asm volatile("fninit");
-    port::remove_fpu_error_handler();
-  }
+  if (state.coprocessor) coprocessor::remove();
   state = SupportState{};
 }
 

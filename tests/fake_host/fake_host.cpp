@@ -15,6 +15,7 @@
 #include "platform/host/cp437.h"
 #include "platform/host/fault_traps.h"
 #include "platform/host/sequence_writer.h"
+#include "tests/fake_host/processor.h"
 
 namespace fake {
 namespace {
@@ -241,7 +242,7 @@ Result run(const std::function<void()>& program) {
   }
   state.exit_point = nullptr;
   host::clear_fault_handlers();
-  asm volatile("fninit");  // leave the x87 as the test framework expects it
+  reset_processor();
   return state.result;
 }
 
@@ -367,10 +368,6 @@ void wait_for_key() {
       next.look();
     }
   }
-}
-
-bool cpu_has_coprocessor() {
-  return true;
 }
 
 void exit_process(int status) {

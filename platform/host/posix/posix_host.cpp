@@ -177,8 +177,6 @@ void wait_for_key() {
   }
 }
 
-bool cpu_has_coprocessor() { return true; }
-
 void exit_process(int status) {
   // The cells now; the scroll region, the cursor and its visibility come with the restore. A
   // terminal that stops reading may hold this write: an ending signal still ends the process.

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "runtime/fp/emulator/emulator.h"
+// divide_128_by_64: from runtime/fp/emulator/cpu/<processor>/, the folder CMake chose.
+#include "processor_steps.h"
 
 namespace emu::detail {
 
@@ -109,18 +111,6 @@ inline u128 magnitude_of(i128 v) {
 inline i128 with_sign(u128 magnitude, bool negative) {
   const i128 v = static_cast<i128>(magnitude);
   return negative ? -v : v;
-}
-
-// (high:low) / divisor with high < divisor, by the processor's 128-by-64 division.
-struct QuotientRemainder {
-  std::uint64_t quotient = 0;
-  std::uint64_t remainder = 0;
-};
-inline QuotientRemainder divide_128_by_64(std::uint64_t high, std::uint64_t low,
-                                          std::uint64_t divisor) {
-  QuotientRemainder r;
-  asm("divq %[d]" : "=a"(r.quotient), "=d"(r.remainder) : [d] "r"(divisor), "a"(low), "d"(high));
-  return r;
 }
 
 // A destination of rounding: significand bits kept and the range of biased exponents (in the
