@@ -1,8 +1,8 @@
 // The x87 working format: the first ten bytes of an x87 register or of an x86-64 `long double`.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace emu {
 
@@ -25,25 +25,43 @@ inline constexpr std::uint64_t extended_quiet_bit = 0x4000000000000000;
 inline constexpr Extended extended_indefinite{0xC000000000000000, 0xFFFF};
 inline constexpr Extended extended_one{0x8000000000000000, 0x3FFF};
 
-inline long double to_long_double(Extended x) {
-  long double result = 0;
-  std::memcpy(&result, &x.significand, 8);
-  std::memcpy(reinterpret_cast<char*>(&result) + 8, &x.sign_exponent, 2);
-  return result;
-}
-
-inline Extended from_long_double(long double x) {
-  Extended result;
-  std::memcpy(&result.significand, &x, 8);
-  std::memcpy(&result.sign_exponent, reinterpret_cast<const char*>(&x) + 8, 2);
-  return result;
-}
-
 inline constexpr bool is_negative(Extended x) {
   return (x.sign_exponent & extended_sign_bit) != 0;
 }
 inline constexpr std::uint16_t exponent_field(Extended x) {
   return x.sign_exponent & extended_max_exponent;
+}
+
+// The value as a long double, by its value rather than its bits, so that it holds wherever long
+// double has the working format's range and at least its precision (x86-64's own format, aarch64's
+// binary128): exact for every number. A NaN becomes the quiet NaN of its sign.
+inline long double to_long_double(Extended x) {
+  long double magnitude = 0;
+  const int exponent = exponent_field(x);
+  if (exponent == extended_max_exponent) {
+    magnitude = (x.significand << 1) == 0 ? __builtin_infl() : __builtin_nanl("");
+  } else {
+    const int scale = (exponent == 0 ? 1 : exponent) - extended_bias - 63;
+    magnitude = std::ldexp(static_cast<long double>(x.significand), scale);
+  }
+  return is_negative(x) ? -magnitude : magnitude;
+}
+
+// The number nearest below in magnitude to `x` in the working format (exact for one it holds).
+inline Extended from_long_double(long double x) {
+  const std::uint16_t sign = std::signbit(x) ? extended_sign_bit : 0;
+  if (std::isnan(x)) return {extended_indefinite.significand, static_cast<std::uint16_t>(sign | 0x7FFF)};
+  if (std::isinf(x)) return {extended_integer_bit, static_cast<std::uint16_t>(sign | 0x7FFF)};
+  if (x == 0) return {0, sign};
+  int e = 0;
+  const long double fraction = std::frexp(std::fabs(x), &e);  // in [0.5, 1)
+  const int exponent = e + extended_bias - 1;
+  if (exponent >= 1) {
+    return {static_cast<std::uint64_t>(std::ldexp(fraction, 64)),
+            static_cast<std::uint16_t>(sign | exponent)};
+  }
+  // A denormal: the significand's units bit stands for 2^(1 - bias - 63).
+  return {static_cast<std::uint64_t>(std::ldexp(fraction, e + extended_bias - 2 + 64)), sign};
 }
 
 }  // namespace emu

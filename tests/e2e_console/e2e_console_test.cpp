@@ -61,7 +61,7 @@ TEST_P(E2eConsole, InlineMidScreen) {
   PtyTerminal t({});
   t.prefill("line1\r\nline2\r\n$ ");
   const termios before = t.slave_termios();
-  t.spawn({p.path});
+  t.spawn(p.command);
   ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
   EXPECT_EQ(t.row_text(3), "$ " + p.banner);
   EXPECT_FALSE(t.cursor_visible());
@@ -92,7 +92,7 @@ TEST_P(E2eConsole, StartOnTheLastRow) {
   const std::string history = shell_history(24);
   t.prefill(history + "$ run\r\n");
   ASSERT_EQ(t.cursor(), (std::pair{25, 1}));
-  t.spawn({p.path});
+  t.spawn(p.command);
   // The banner is shown before its line end scrolls it: wait for both.
   ASSERT_TRUE(t.pump_until([&] { return t.row_text(23) == p.banner; }, wait_limit))
       << t.screen_text();
@@ -117,7 +117,7 @@ TEST_P(E2eConsole, ScrollKeepsLastRow) {
   PtyTerminal t({});
   const std::string history = shell_history(24);
   t.prefill(history + "status line\x1b[24;1H");
-  t.spawn({p.path});
+  t.spawn(p.command);
   ASSERT_TRUE(t.pump_until([&] { return t.row_text(23) == p.banner; }, wait_limit))
       << t.screen_text();
   EXPECT_EQ(t.row_text(22), "l23");
@@ -135,7 +135,7 @@ TEST_P(E2eConsole, UnsizedIs80By25) {
   options.no_size = true;
   PtyTerminal t(options);
   t.prefill("$ ");
-  t.spawn({p.path});
+  t.spawn(p.command);
   ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
   EXPECT_EQ(t.scroll_region(), (ScrollRegion{1, 24}));
   run_once_and_quit(t);
@@ -153,7 +153,7 @@ TEST_P(E2eConsole, RedirectedOutput) {
   t.prefill("$ ");
   PtyTerminal::SpawnOptions spawn;
   spawn.stdout_to.path = path;
-  t.spawn({p.path}, spawn);
+  t.spawn(p.command, spawn);
   t.pump_for(300ms);
   t.send("a");
   t.pump_for(200ms);

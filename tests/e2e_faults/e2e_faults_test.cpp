@@ -51,7 +51,7 @@ TEST_P(E2eFaults, TerminalGone) {
       PtyTerminal terminal({});
       PtyTerminal::SpawnOptions options;
       options.controlling_tty = controlling_tty;
-      terminal.spawn({program.path}, options);
+      terminal.spawn(program.command, options);
       ASSERT_TRUE(e2e::reach_state(terminal, program, state));
       terminal.close_master();
       EXPECT_EQ(terminal.wait_exit(wait_limit), 128 + SIGHUP);
@@ -74,7 +74,7 @@ TEST_P(E2eFaults, NonBlockingTty) {
   options.stdin_from.fd = tty.fd;
   options.stdout_to.fd = tty.fd;
   options.stderr_to.fd = tty.fd;
-  terminal.spawn({program.path}, options);
+  terminal.spawn(program.command, options);
   terminal.pump_for(300ms);
   terminal.set_reading(true);
   ASSERT_TRUE(e2e::reach_state(terminal, program, ProgramState::decision_prompt));
@@ -102,7 +102,7 @@ TEST_P(E2eStuck, Ends) {
       SCOPED_TRACE(e2e::state_name(state) + (writing ? ", stopped and writing the report" : ""));
       PtyTerminal terminal({});
       const termios before = terminal.slave_termios();
-      terminal.spawn({program.path});
+      terminal.spawn(program.command);
       ASSERT_TRUE(e2e::reach_state(terminal, program, state));
       terminal.fill_output();
       if (writing) terminal.send("s");
@@ -145,7 +145,7 @@ TEST_P(E2eLateKey, Restore) {
   PtyTerminal terminal({});
   terminal.prefill("$ ");
   const termios before = terminal.slave_termios();
-  terminal.spawn({program.path});
+  terminal.spawn(program.command);
   ASSERT_TRUE(e2e::reach_state(terminal, program, ProgramState::exit_prompt));
   terminal.fill_output(6000);  // more than the terminal takes in at once, so the rest waits
   terminal.send("k");
@@ -183,7 +183,7 @@ TEST_P(E2eFaults, NonBlockingPipe) {
   PtyTerminal terminal({});
   PtyTerminal::SpawnOptions options;
   options.stdout_to.fd = writer.fd;
-  terminal.spawn({program.path}, options);
+  terminal.spawn(program.command, options);
   std::string output;
   const auto drain = [&] {
     char buffer[4096];
@@ -221,7 +221,7 @@ TEST_P(E2eFaults, SmallAddressSpace) {
     const termios before = terminal.slave_termios();
     PtyTerminal::SpawnOptions options;
     options.address_space_kb = kb;
-    terminal.spawn({program.path}, options);
+    terminal.spawn(program.command, options);
     ASSERT_TRUE(e2e::reach_state(terminal, program, ProgramState::decision_prompt));
     terminal.send("\x1b");
     EXPECT_EQ(terminal.wait_exit(wait_limit), 0) << terminal.screen_text();
@@ -238,7 +238,7 @@ TEST_P(E2eFaults, NoKeyboardThread) {
   const termios before = terminal.slave_termios();
   PtyTerminal::SpawnOptions options;
   options.refuse_threads = true;
-  terminal.spawn({program.path}, options);
+  terminal.spawn(program.command, options);
   EXPECT_EQ(terminal.wait_exit(wait_limit), 255);
   EXPECT_EQ(terminal.row_text(2), "run-time error R6009") << terminal.screen_text();
   EXPECT_EQ(terminal.row_text(3), "- not enough space for environment");

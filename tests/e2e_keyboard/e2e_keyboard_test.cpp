@@ -34,7 +34,7 @@ class Session {
       : t(std::move(options)), program_(program) {}
 
   void start() {
-    t.spawn({program_.path});
+    t.spawn(program_.command);
     ASSERT_TRUE(t.wait_for_text(program_.banner, wait_limit)) << t.screen_text();
   }
   // Types bytes, then lets the program see them alone (an Esc must not join the next key).
@@ -129,7 +129,7 @@ TEST_P(E2eKeyboard, TwoKeysAtOnce) {
 // and starts the run at the banner.
 TEST_P(E2eKeyboard, EarlyKeyIsKept) {
   t_.send("x");
-  t_.spawn({GetParam().path});
+  t_.spawn(GetParam().command);
   ASSERT_TRUE(wait_rows(GetParam().running_line, 1)) << t_.screen_text();
   t_.pump_for(1000ms);  // let the run's clock advance: a run stopped at once divides by zero
   type("s");
@@ -210,7 +210,7 @@ TEST_P(E2eKeyboard, EscBeforeAnswers) {
     options.hold_answers = true;
     Session s(GetParam(), options);
     s.t.prefill("$ earlier\r\n$ ");
-    s.t.spawn({GetParam().path});
+    s.t.spawn(GetParam().command);
     ASSERT_TRUE(s.t.pump_until([&] { return s.t.raw_output().find("\x1b[c") != std::string::npos; },
                                wait_limit));
     if (apart) {

@@ -86,7 +86,7 @@ TEST_P(E2eScreen, OldText) {
   std::string old = "$ run";
   for (int row = 2; row <= 24; ++row) old += "\r\n" + repeated('#', 80);
   t.prefill(old + "\x1b[2;1H");
-  t.spawn({p.path});
+  t.spawn(p.command);
   ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
   run_once(t);
   quit(t);
@@ -114,7 +114,7 @@ TEST_P(E2eScreen, TwoRows) {
   PtyTerminal t(size(2, 80));
   t.prefill("$ run\r\nstatus\x1b[1;1H");
   const termios before = t.slave_termios();
-  t.spawn({p.path});
+  t.spawn(p.command);
   t.pump_for(500ms);
   EXPECT_EQ(t.row_text(1), "");
   EXPECT_EQ(t.row_text(2), "status");
@@ -152,7 +152,7 @@ TEST_P(E2eScreen, OneRow) {
   PtyTerminal t(size(1, 60));
   t.prefill("$ run");
   const termios before = t.slave_termios();
-  t.spawn({p.path});
+  t.spawn(p.command);
   run_once_unseen(t);
   EXPECT_EQ(t.row_text(1), "");
   quit(t);
@@ -170,7 +170,7 @@ TEST_P(E2eScreen, FatalOnFullRow) {
   const Program& p = GetParam();
   PtyTerminal t(size(25, 33));
   t.prefill(shell_history(24) + "$ run\r\n");
-  t.spawn({p.path});
+  t.spawn(p.command);
   ASSERT_TRUE(t.wait_for_text("to start", wait_limit)) << t.screen_text();
   t.pump_for(100ms);
   t.send("ab");
@@ -206,7 +206,7 @@ TEST_P(E2eScreen, StopContinue) {
     SCOPED_TRACE(stop);
     PtyTerminal t({});
     t.prefill("$ run\r\n");
-    t.spawn({p.path});
+    t.spawn(p.command);
     ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
     run_once(t);
     t.kill(stop);
@@ -250,7 +250,7 @@ TEST_P(E2eScreen, WritesPerUse) {
   const Program& p = GetParam();
   PtyTerminal t({});
   t.prefill(shell_history(24) + "$ run\r\n");
-  t.spawn({p.path});
+  t.spawn(p.command);
   ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
   t.pump_for(100ms);
   const long at_banner = write_calls(t.pid());
@@ -315,7 +315,7 @@ TEST_P(E2eResize, Redraw) {
   PtyTerminal t({});
   t.prefill(shell_history(24) + "$ run\r\n");
   const termios before = t.slave_termios();
-  t.spawn({p.path});
+  t.spawn(p.command);
   ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
   run_once(t, p);
   if (!c.during_run) {

@@ -27,7 +27,7 @@ TEST_P(E2eSession, RunsInline) {
   e2e::PtyTerminal terminal({});
   terminal.prefill("line one\r\nline two\r\n$ run\r\n");
   const termios before = terminal.slave_termios();
-  terminal.spawn({program.path});
+  terminal.spawn(program.command);
 
   ASSERT_TRUE(terminal.wait_for_text(program.banner, 5s)) << terminal.screen_text();
   EXPECT_EQ(terminal.row_text(4), program.banner);
@@ -63,7 +63,7 @@ TEST_P(E2eSession, RunsInline) {
 TEST_P(E2eSession, AnyKeyRestarts) {
   const Program& program = GetParam();
   e2e::PtyTerminal terminal({});
-  terminal.spawn({program.path});
+  terminal.spawn(program.command);
   ASSERT_TRUE(terminal.wait_for_text(program.banner, 5s));
   terminal.send("a");
   ASSERT_TRUE(terminal.wait_for_text(program.running_line, 5s));
@@ -100,7 +100,7 @@ TEST_P(E2eSession, RedirectedBothWays) {
   e2e::PtyTerminal::SpawnOptions options;
   options.stdin_from.path = input;
   options.stdout_to.path = output;
-  terminal.spawn({program.path}, options);
+  terminal.spawn(program.command, options);
   EXPECT_EQ(terminal.wait_exit(5s), 0);
   EXPECT_EQ(terminal.raw_output(), "");
   EXPECT_TRUE(e2e::same_termios(before, terminal.slave_termios()));

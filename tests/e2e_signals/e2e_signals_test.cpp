@@ -65,7 +65,7 @@ TEST_P(E2eSignal, Ends) {
     e2e::PtyTerminal terminal({});
     terminal.prefill("earlier output\r\n$ ");
     const termios before = terminal.slave_termios();
-    terminal.spawn({program.path});
+    terminal.spawn(program.command);
     ASSERT_TRUE(e2e::reach_state(terminal, program, state));
     send_signal(terminal, signal);
     EXPECT_EQ(terminal.wait_exit(10s), 128 + signal.number) << terminal.screen_text();
@@ -89,7 +89,7 @@ TEST_P(E2eSigPipe, Redirected) {
   const termios before = terminal.slave_termios();
   e2e::PtyTerminal::SpawnOptions options;
   options.stdout_to.path = output;
-  terminal.spawn({program.path}, options);
+  terminal.spawn(program.command, options);
   terminal.pump_for(300ms);
   terminal.kill(SIGPIPE);
   EXPECT_FALSE(terminal.wait_exit(300ms).has_value());

@@ -7,12 +7,15 @@
 #include <array>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace e2e {
 
 struct Program {
   std::string name;  // "kolvex" or "zandry", also the test parameter's name
-  std::string path;
+  // How to start it: its executable in the build tree, run by the cross build's emulator when
+  // there is one.
+  std::vector<std::string> command;
   std::string banner;
   std::string running_line;
   std::string module_name;  // as a fatal report names it, "KOLVEX  "

@@ -27,7 +27,7 @@ class E2eTermination : public testing::TestWithParam<e2e::Program> {
 
   // Starts the program and a run: the banner's key, then the "Running" line.
   void start_run() {
-    terminal_.spawn({GetParam().path});
+    terminal_.spawn(GetParam().command);
     ASSERT_TRUE(terminal_.wait_for_text(GetParam().banner, wait_limit)) << terminal_.screen_text();
     terminal_.send("a");
     ASSERT_TRUE(terminal_.wait_for_text(GetParam().running_line, wait_limit))
@@ -55,7 +55,7 @@ class E2eTermination : public testing::TestWithParam<e2e::Program> {
 };
 
 TEST_P(E2eTermination, DivisionByZero) {
-  terminal_.spawn({GetParam().path});
+  terminal_.spawn(GetParam().command);
   ASSERT_TRUE(terminal_.wait_for_text(GetParam().banner, wait_limit)) << terminal_.screen_text();
   terminal_.send("ab");  // 'a' starts the run, 'b' stops it before the clock can advance
   ASSERT_TRUE(terminal_.wait_for_text(exit_prompt, wait_limit)) << terminal_.screen_text();
@@ -83,7 +83,7 @@ TEST_P(E2eTermination, EndingSignals) {
     e2e::PtyTerminal terminal({});
     terminal.prefill("$ ");
     const termios before = terminal.slave_termios();
-    terminal.spawn({GetParam().path});
+    terminal.spawn(GetParam().command);
     ASSERT_TRUE(terminal.wait_for_text(GetParam().banner, wait_limit)) << terminal.screen_text();
     terminal.send("a");
     ASSERT_TRUE(terminal.wait_for_text(GetParam().running_line, wait_limit))

@@ -33,7 +33,7 @@ TEST(E2eNo87, EchoThenEmulatedRun) {
     for (const Case& c : cases) {
       SCOPED_TRACE(program.name + " " + c.name);
       e2e::PtyTerminal t({.env_extra = {c.entry}});
-      t.spawn({program.path});
+      t.spawn(program.command);
       ASSERT_TRUE(t.wait_for_text(program.banner, wait_limit)) << t.screen_text();
       const int banner_row = c.first_row != nullptr ? 2 : 1;
       if (c.first_row != nullptr) {

@@ -5,15 +5,14 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "driver/test_driver.h"
-#include "runtime/fp/emulated_fpu.h"
+#include "fpu_paths.h"  // tests/fp/cpu/<processor>/
+#include "platform/host/host.h"
 #include "runtime/fp/fp_errors.h"
 #include "runtime/fp/fp_support.h"
-#include "runtime/fp/hardware_fpu.h"
 #include "runtime/fp/pow.h"
 #include "runtime/main_module.h"
 #include "runtime/port.h"
@@ -56,8 +55,10 @@ const No87Case no87_cases[] = {
     {"no87_without_asking_the_machine", {"NO87=on"}, false, "on\r\n", false},
 };
 
-// NO87 and the machine's answer choose the path.
+// NO87 and the machine's answer choose the path; a processor without an x87 runs on the emulator
+// whatever the machine answers.
 TEST_F(FpPath, ChosenByNo87AndMachine) {
+  const bool x87 = host::cpu_has_coprocessor();
   for (const No87Case& c : no87_cases) {
     SCOPED_TRACE(c.name);
     fp_test::set_machine_coprocessor(c.machine_coprocessor);
@@ -70,7 +71,7 @@ TEST_F(FpPath, ChosenByNo87AndMachine) {
         run_program(config, [] { *seen = rt::fp::coprocessor_in_use(); });
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.stdout_bytes, c.echo);
-    EXPECT_EQ(used, c.coprocessor_used);
+    EXPECT_EQ(used, c.coprocessor_used && x87);
   }
 }
 
@@ -138,9 +139,9 @@ const ErrorCase error_cases[] = {
     {"no_fault", Statement::no_fault, 0, 0},
 };
 
-// On both paths the unmasked exceptions become run-time errors.
+// On every path the unmasked exceptions become run-time errors.
 TEST_F(FpPath, ExceptionsToErrors) {
-  for (const bool coprocessor : {true, false}) {
+  fp_test::for_each_path([]<class Fpu>(bool coprocessor) {
     for (const ErrorCase& c : error_cases) {
       SCOPED_TRACE(std::string(c.name) + (coprocessor ? " on the coprocessor" : " emulated"));
       fp_test::set_machine_coprocessor(coprocessor);
@@ -152,11 +153,7 @@ TEST_F(FpPath, ExceptionsToErrors) {
       seen = &used;
       const fp_test::Outcome outcome = run_program({}, [] {
         *seen = rt::fp::coprocessor_in_use();
-        if (*seen) {
-          run_statement<rt::fp::HardwareFpu>(statement);
-        } else {
-          run_statement<rt::fp::EmulatedFpu>(statement);
-        }
+        run_statement<Fpu>(statement);
       });
       EXPECT_EQ(used, coprocessor);
       EXPECT_EQ(outcome.status, 0);
@@ -169,7 +166,7 @@ TEST_F(FpPath, ExceptionsToErrors) {
       const bool waits = coprocessor && fp_test::errors_wait_for_standalone_wait;
       EXPECT_EQ(reached_wait, error == 0 || waits);
     }
-  }
+  });
 }
 
 // pow of a NaN base and a NaN exponent, loaded exactly (a load of the working format raises
@@ -188,8 +185,10 @@ template <class Fpu>
   Fpu::store(out, rt::fp::pow<Fpu>(base, exponent));
   Fpu::wait();
 }
-MAIN_MODULE_CODE void pow_of_nans_on_coprocessor() { pow_of_nans<rt::fp::HardwareFpu>(); }
-MAIN_MODULE_CODE void pow_of_nans_emulated() { pow_of_nans<rt::fp::EmulatedFpu>(); }
+// In the main module's code, on the path fp_init chose.
+MAIN_MODULE_CODE void pow_of_nans_on_chosen_path() {
+  fp_test::on_chosen_path([]<class Fpu>() __attribute__((always_inline)) { pow_of_nans<Fpu>(); });
+}
 
 template <class Fpu>
 std::uintptr_t out_of_line_cells() {
@@ -199,19 +198,9 @@ std::uintptr_t out_of_line_cells() {
 // The address a report names: its offset ("at address SSSS:OOOO" ends the line) from the start of
 // the main module's code.
 std::uintptr_t reported_place(const std::string& report) {
-  const auto known = reinterpret_cast<std::uintptr_t>(&pow_of_nans_emulated);
+  const auto known = reinterpret_cast<std::uintptr_t>(&pow_of_nans_on_chosen_path);
   const std::uintptr_t start = known - rt::main_module_offset(known);
   return start + std::stoul(report.substr(report.rfind(':') + 1, 4), nullptr, 16);
-}
-
-// Whether the instruction that ends at `address` is a direct call (E8 and a 32-bit displacement)
-// of `callee`: `address` is then the return address of that call.
-bool follows_call_of(std::uintptr_t address, std::uintptr_t callee) {
-  if (!rt::in_main_module(address - 5)) return false;
-  const auto* end = reinterpret_cast<const unsigned char*>(address);
-  std::int32_t displacement = 0;
-  std::memcpy(&displacement, end - 4, sizeof displacement);
-  return end[-5] == 0xE8 && address + displacement == callee;
 }
 
 // pow of two NaNs of which one at least is signalling: the invalid operation of their sum comes
@@ -221,35 +210,27 @@ bool follows_call_of(std::uintptr_t address, std::uintptr_t callee) {
 TEST_F(FpPath, PowNanSumIsInvalid) {
   constexpr std::uint64_t quiet = 0xC000000000000001ull, signalling = 0xA000000000000000ull;
   const NanPair pairs[] = {{quiet, signalling}, {signalling, quiet}, {signalling, signalling}};
-  struct Path {
-    bool coprocessor;
-    void (*statement)();
-    std::uintptr_t out_of_line;
-  };
-  const Path paths[] = {
-      {true, pow_of_nans_on_coprocessor, out_of_line_cells<rt::fp::HardwareFpu>()},
-      {false, pow_of_nans_emulated, out_of_line_cells<rt::fp::EmulatedFpu>()},
-  };
-  for (const Path& path : paths) {
+  fp_test::for_each_path([&]<class Fpu>(bool coprocessor) {
     for (const NanPair& pair : pairs) {
-      SCOPED_TRACE(std::string(path.coprocessor ? "on the coprocessor, " : "emulated, ") +
+      SCOPED_TRACE(std::string(coprocessor ? "on the coprocessor, " : "emulated, ") +
                    std::to_string(pair.base >> 60) + " " + std::to_string(pair.exponent >> 60));
-      fp_test::set_machine_coprocessor(path.coprocessor);
+      fp_test::set_machine_coprocessor(coprocessor);
       nan_pair = pair;
-      const fp_test::Outcome outcome = run_program({}, path.statement);
+      const fp_test::Outcome outcome = run_program({}, pow_of_nans_on_chosen_path);
       EXPECT_EQ(outcome.error, 6);
       const std::uintptr_t place = reported_place(outcome.stdout_bytes);
       EXPECT_TRUE(rt::in_main_module(place)) << outcome.stdout_bytes;
-      EXPECT_TRUE(follows_call_of(place, path.out_of_line)) << outcome.stdout_bytes;
+      EXPECT_TRUE(fp_test::follows_call_of(place, out_of_line_cells<Fpu>()))
+          << outcome.stdout_bytes;
     }
-  }
+  });
 }
 
 // The driver itself, stopped before the clock advances: one pass, then a report whose rate divides
-// by zero seconds, on each path.
+// by zero seconds, on each path (on a machine with a coprocessor, and with NO87).
 TEST_F(FpPath, InstantStopDivZero) {
   for (const bool no87 : {false, true}) {
-    SCOPED_TRACE(no87 ? "emulated" : "on the coprocessor");
+    SCOPED_TRACE(no87 ? "emulated" : "on the machine's coprocessor");
     fp_test::set_machine_coprocessor(true);
     fake::Config config;
     if (no87) config.environment = {"NO87="};

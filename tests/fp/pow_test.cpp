@@ -4,9 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "runtime/fp/emulated_fpu.h"
+#include "fpu_paths.h"  // tests/fp/cpu/<processor>/
 #include "runtime/fp/fp_support.h"
-#include "runtime/fp/hardware_fpu.h"
 #include "runtime/fp/pow.h"
 #include "tests/fp/program.h"
 
@@ -130,12 +129,12 @@ PowRun<Fpu> run_pow(const PowCase& c, fp_test::Outcome& outcome) {
   return run;
 }
 
-// Each test runs on both paths, and ctest names it by the path: Pow.CaseTable<rt::fp::HardwareFpu>.
-// No name generator: CMake's test discovery finds a typed test's type only after its number.
+// Each test runs on every path of the processor, and ctest names it by the path:
+// Pow.CaseTable<rt::fp::HardwareFpu>. No name generator: CMake's test discovery finds a typed
+// test's type only after its number.
 template <class Fpu>
 class Pow : public ::testing::Test {};
-using Paths = ::testing::Types<rt::fp::HardwareFpu, rt::fp::EmulatedFpu>;
-TYPED_TEST_SUITE(Pow, Paths);
+TYPED_TEST_SUITE(Pow, fp_test::FpuPaths);
 
 // pow follows its case table and its main path in every case of pow_cases.
 TYPED_TEST(Pow, CaseTable) {

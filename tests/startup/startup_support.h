@@ -29,11 +29,6 @@ inline rt::ModuleDescriptor module_with(void (*entry)(), std::uint16_t flags = 0
   return module;
 }
 
-// A main-module routine whose integer division by zero traps.
-MAIN_MODULE_CODE inline void divide_by_zero() {
-  asm volatile("xorl %%ecx, %%ecx\n\tmovl $7, %%eax\n\tcltd\n\tidivl %%ecx" ::: "eax", "ecx", "edx");
-}
-
 // The text as a regular expression that matches it literally.
 inline std::string literal(const std::string& text) {
   static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
@@ -50,6 +45,12 @@ inline std::string pattern_for(std::string output) {
     output.replace(at, banner.size(), literal(session::expected.banner) + "\r\n");
   }
   return output;
+}
+
+// The line of the fatal report of a division by zero in the main module, as a regular expression.
+inline std::string division_line_pattern() {
+  return "Division by zero in module " + session::expected.module_name + " at address " +
+         (session::expected.module_name[0] == 'K' ? "1F4A" : "0047") + ":[0-9A-F]{4}";
 }
 
 inline bool matches(const std::string& text, const std::string& pattern) {

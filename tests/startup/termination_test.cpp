@@ -1,6 +1,5 @@
 // The ends both builds share: the fatal report of a run stopped before the clock advances, on the
-// screen and redirected, the exit prompt's conditions, the quiet end of redirected input, and the
-// integer divide error's report.
+// screen and redirected, the exit prompt's conditions and the quiet end of redirected input.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,16 +15,12 @@ using expected_texts::decision_prompt;
 using expected_texts::exit_prompt;
 using expected_texts::report_label;
 using session::expected;
+using startup_test::division_line_pattern;
 using startup_test::matches;
 using startup_test::run_program;
 
 const std::string crlf = "\r\n";
 const std::string partial_report = report_label + " 1  0 ";
-
-std::string division_line_pattern() {
-  return "Division by zero in module " + expected.module_name + " at address " +
-         (expected.module_name[0] == 'K' ? "1F4A" : "0047") + ":[0-9A-F]{4}";
-}
 
 bool screen_shows(const std::string& text) {
   for (int r = 1; r <= host::screen.rows(); ++r) {
@@ -117,17 +112,6 @@ TEST(Exit, InputEndIsQuiet) {
       EXPECT_TRUE(host::screen.cursor_visible());
     }
   }
-}
-
-// An integer divide error in the main module is reported as error 11, division by zero.
-TEST(Exit, IntegerDivideIsError11) {
-  fake::Config config;
-  config.stdout_kind = host::HandleKind::file;
-  const rt::ModuleDescriptor module = startup_test::module_with(startup_test::divide_by_zero);
-  const fake::Result result = run_program(config, module);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_TRUE(matches(result.stdout_bytes, "\r\n" + division_line_pattern() + "\r\n"))
-      << result.status << " [" << result.stdout_bytes << "]";
 }
 
 }  // namespace
