@@ -9,6 +9,7 @@
 #include <regex>
 #include <string>
 
+#include "tests/e2e_support/program_states.h"
 #include "tests/e2e_support/programs.h"
 #include "tests/e2e_support/pty_terminal.h"
 #include "tests/expected_texts.h"
@@ -173,7 +174,7 @@ TEST_P(E2eScreen, FatalOnFullRow) {
   t.spawn(p.command);
   ASSERT_TRUE(t.wait_for_text("to start", wait_limit)) << t.screen_text();
   t.pump_for(100ms);
-  t.send("ab");
+  ASSERT_TRUE(e2e::send_instant_stop(t, p));
   ASSERT_TRUE(t.wait_for_text(exit_prompt, wait_limit)) << t.screen_text();
   EXPECT_EQ(t.row_text(25), "") << t.screen_text();
   EXPECT_EQ(t.row_text(24), exit_prompt) << t.screen_text();

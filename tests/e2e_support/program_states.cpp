@@ -54,6 +54,25 @@ bool reach_state(PtyTerminal& terminal, const Program& program, ProgramState sta
   return shows(expected_texts::decision_prompt);
 }
 
+bool send_instant_stop(PtyTerminal& terminal, const Program& program) {
+  if (program.emulated()) {
+    // Texts short enough for one row of a narrow terminal.
+    terminal.send("a");
+    if (!terminal.wait_for_text("Running", 10s)) {
+      ADD_FAILURE() << "no run started:\n" << terminal.screen_text();
+      return false;
+    }
+    terminal.pump_for(100ms);  // long enough for the clock to advance
+    terminal.send("s");
+    if (!terminal.wait_for_text("Press <Esc> to quit", 10s)) {
+      ADD_FAILURE() << "no decision prompt:\n" << terminal.screen_text();
+      return false;
+    }
+  }
+  terminal.send("ab");
+  return true;
+}
+
 void expect_terminal_as_found(PtyTerminal& terminal, const termios& before) {
   const termios after = terminal.slave_termios();
   EXPECT_TRUE(same_termios(before, after)) << termios_diff(before, after);

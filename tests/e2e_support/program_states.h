@@ -29,6 +29,13 @@ std::string state_name(ProgramState state);
 // when the program did not get there.
 bool reach_state(PtyTerminal& terminal, const Program& program, ProgramState state);
 
+// From the banner, a run stopped before the clock advances: 'a' starts it, 'b' stops it, and the
+// division by zero of its rate leads to the exit prompt. Under an emulator the first run of a
+// process also translates the pass's code, which takes longer than a hundredth: there a whole run
+// comes first, and 'a' restarts from its decision prompt. False (with the screen in the test's
+// log) when that run did not end at the decision prompt.
+bool send_instant_stop(PtyTerminal& terminal, const Program& program);
+
 // Expects the terminal as `before` describes it and the shell had it: the termios, the cursor
 // shown, no scroll region (asked of the emulator itself too, so call it last).
 void expect_terminal_as_found(PtyTerminal& terminal, const termios& before);

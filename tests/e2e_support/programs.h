@@ -19,6 +19,9 @@ struct Program {
   std::string banner;
   std::string running_line;
   std::string module_name;  // as a fatal report names it, "KOLVEX  "
+
+  // Whether an emulator runs it (the command holds more than the executable).
+  bool emulated() const { return command.size() > 1; }
 };
 
 // KOLVEX, then ZANDRY.

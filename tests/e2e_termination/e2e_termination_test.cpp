@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tests/e2e_support/program_states.h"
 #include "tests/e2e_support/programs.h"
 #include "tests/e2e_support/pty_terminal.h"
 #include "tests/expected_texts.h"
@@ -34,8 +35,9 @@ class E2eTermination : public testing::TestWithParam<e2e::Program> {
         << terminal_.screen_text();
   }
 
-  int row_with(const std::string& text) const {
-    for (int r = 1; r <= terminal_.rows(); ++r) {
+  // The first row from `from` on that shows `text`, 0 for none.
+  int row_with(const std::string& text, int from = 1) const {
+    for (int r = from; r <= terminal_.rows(); ++r) {
       if (terminal_.row_text(r).find(text) != std::string::npos) return r;
     }
     return 0;
@@ -57,7 +59,7 @@ class E2eTermination : public testing::TestWithParam<e2e::Program> {
 TEST_P(E2eTermination, DivisionByZero) {
   terminal_.spawn(GetParam().command);
   ASSERT_TRUE(terminal_.wait_for_text(GetParam().banner, wait_limit)) << terminal_.screen_text();
-  terminal_.send("ab");  // 'a' starts the run, 'b' stops it before the clock can advance
+  ASSERT_TRUE(e2e::send_instant_stop(terminal_, GetParam()));
   ASSERT_TRUE(terminal_.wait_for_text(exit_prompt, wait_limit)) << terminal_.screen_text();
   const int error_row = row_with("Division by zero");
   ASSERT_GT(error_row, 1);
@@ -72,7 +74,7 @@ TEST_P(E2eTermination, DivisionByZero) {
   terminal_.pump_for(700ms);  // past the pause, which discards keys typed during it
   terminal_.send("k");
   ASSERT_EQ(terminal_.wait_exit(wait_limit), 0) << terminal_.screen_text();
-  EXPECT_EQ(row_with(decision_prompt), 0);
+  EXPECT_EQ(row_with(decision_prompt, error_row), 0);  // the exit prompt's key ended it
   EXPECT_EQ(terminal_.cursor(), (std::pair{error_row + 3, 1}));
   expect_terminal_as_found();
 }
