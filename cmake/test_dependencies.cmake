@@ -51,10 +51,16 @@ function(kz_check_test_dependencies)
   endif()
   if(missing)
     list(REMOVE_DUPLICATES missing)
+    # A cross build needs the libraries of its Debian architecture (the toolchain file names it).
+    set(add_architecture "")
+    if(KZ_DEBIAN_ARCH)
+      list(TRANSFORM missing APPEND ":${KZ_DEBIAN_ARCH}" REGEX "^lib")
+      set(add_architecture "dpkg --add-architecture ${KZ_DEBIAN_ARCH} && apt-get update && ")
+    endif()
     list(JOIN missing " " packages)
     message(FATAL_ERROR
       "The tests or benchmarks that KZ_TESTS, BUILD_TESTING or KZ_BENCH ask for need libraries "
-      "that are not installed. On Debian: apt-get install ${packages}\n"
+      "that are not installed. On Debian: ${add_architecture}apt-get install ${packages}\n"
       "(or configure with -DKZ_TESTS=OFF -DKZ_BENCH=OFF to build the programs alone)")
   endif()
 endfunction()

@@ -8,6 +8,8 @@ set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-aarch64)
+# Debian's name for the architecture, for the packages a configure names when some are missing.
+set(KZ_DEBIAN_ARCH arm64)
 
 # Libraries, headers and CMake packages of the target; programs of the build machine.
 set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
