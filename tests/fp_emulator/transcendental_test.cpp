@@ -167,8 +167,9 @@ TEST(Exp2Minus1, AccurateAgainstMpfr) {
 }
 
 // Results of special operands (zeros, infinities, NaNs, unsupported encodings, x = 1, negative x,
-// denormals, overflow and underflow) must be the x87's; computed finite results may differ from it
-// in the last place, since neither is exact.
+// denormals, overflow and underflow) must be the x87's, and so must C1 where the result is exact
+// (a zero, an infinity or a NaN); computed finite results may differ from it in the last place,
+// since neither is exact.
 bool same_or_adjacent(Extended a, Extended b) {
   if (a == b) return true;
   const auto finite_nonzero = [](Extended x) {
@@ -183,39 +184,45 @@ bool same_or_adjacent(Extended a, Extended b) {
   return d == 1 || d == ~std::uint64_t{0};
 }
 
-TEST(Transcendental, SpecialOperandsMatchHardware) {
+TEST(Transcendental, SpecialsMatchHardware) {
   int mismatches = 0;
   std::vector<int> kinds;
   std::string report;
   const auto check = [&](const char* name, Extended x, Extended y, x87::Outcome hw, Extended r,
                          std::uint16_t status) {
-    if (same_or_adjacent(hw.value, r) && (hw.status & 0x3F) == (status & 0x3F)) return;
+    const bool exact =
+        exponent_field(hw.value) == extended_max_exponent || hw.value.significand == 0;
+    const std::uint16_t mask = exact ? 0x023F : 0x003F;
+    if (same_or_adjacent(hw.value, r) && (hw.status & mask) == (status & mask)) return;
     ++mismatches;
-    const int kind = ((hw.status ^ status) & 0x3F) | (same_or_adjacent(hw.value, r) ? 0 : 0x100) |
-                     (name[0] == 'e' ? 0x200 : 0);
+    const int kind = ((hw.status ^ status) & mask) | (same_or_adjacent(hw.value, r) ? 0 : 0x1000) |
+                     (name[0] == 'e' ? 0x2000 : 0);
     if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) {
       kinds.push_back(kind);
       char line[200];
       std::snprintf(line, sizeof line,
                     "%s %04X:%016" PRIX64 " %04X:%016" PRIX64 ": x87 %04X:%016" PRIX64
-                    " sw=%02X, emulator %04X:%016" PRIX64 " sw=%02X\n",
+                    " sw=%03X, emulator %04X:%016" PRIX64 " sw=%03X\n",
                     name, x.sign_exponent, x.significand, y.sign_exponent, y.significand,
-                    hw.value.sign_exponent, hw.value.significand, hw.status & 0x3F, r.sign_exponent,
-                    r.significand, status & 0x3F);
+                    hw.value.sign_exponent, hw.value.significand, hw.status & mask, r.sign_exponent,
+                    r.significand, status & mask);
       report += line;
     }
   };
-  // Every rounding control, and the precision control that these instructions ignore.
+  // Every rounding control, and the precision control that these instructions ignore; C1 clear and
+  // set before.
   for (std::uint16_t rc_pc = 0; rc_pc < 16; ++rc_pc) {
     const auto cw = static_cast<std::uint16_t>(0x007F | (rc_pc << 8));
-    for (Extended x : special_operands) {
-      Environment env{cw, 0};
-      const Extended r = emu::exp2_minus_1(env, x);
-      check("exp2_minus_1", x, {}, x87::exp2_minus_1(x, cw), r, env.status);
-      for (Extended y : special_operands) {
-        Environment env2{cw, 0};
-        const Extended l = emu::y_log2_x(env2, x, y);
-        check("y_log2_x", x, y, x87::y_log2_x(x, y, cw), l, env2.status);
+    for (std::uint16_t before : {0x0000, 0x0200}) {
+      for (Extended x : special_operands) {
+        Environment env{cw, before};
+        const Extended r = emu::exp2_minus_1(env, x);
+        check("exp2_minus_1", x, {}, x87::exp2_minus_1(x, cw, before), r, env.status);
+        for (Extended y : special_operands) {
+          Environment env2{cw, before};
+          const Extended l = emu::y_log2_x(env2, x, y);
+          check("y_log2_x", x, y, x87::y_log2_x(x, y, cw, before), l, env2.status);
+        }
       }
     }
   }
