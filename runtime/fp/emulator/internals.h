@@ -1,10 +1,11 @@
-// Shared helpers of the emulator: operand classes, unpacking, packing, wide integer arithmetic.
+// Shared helpers of the emulator: operand classes, unpacking, packing, wide integer arithmetic,
+// the inline part of rounding and the special-operand rules.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 
-#include "runtime/fp/emulator/emulator.h"
+#include "runtime/fp/emulator/environment.h"
 
 namespace emu::detail {
 
@@ -28,6 +29,11 @@ inline int precision_of(const Environment& env) {
 inline bool is_normal(Extended x) {
   return static_cast<std::uint16_t>((x.sign_exponent & 0x7FFF) - 1) < 0x7FFE &&
          static_cast<std::int64_t>(x.significand) < 0;
+}
+
+// True for a zero of either sign.
+inline bool is_zero(Extended x) {
+  return (x.sign_exponent & 0x7FFF) == 0 && x.significand == 0;
 }
 
 enum class Class { zero, denormal, normal, infinity, quiet_nan, signalling_nan, unsupported };

@@ -1,21 +1,7 @@
-// FMUL.
-#include "runtime/fp/emulator/internals.h"
+// FMUL: the cold path.
+#include "runtime/fp/emulator/multiply.h"
 
-namespace emu {
-namespace {
-
-using namespace detail;
-
-[[gnu::always_inline]] inline Extended multiply_finite(Environment& env, Unpacked a, Unpacked b) {
-  u128 product = static_cast<u128>(a.significand) * b.significand;
-  std::int32_t exponent = a.exponent + b.exponent - extended_bias + 1;
-  if ((high_half(product) >> 63) == 0) {
-    product <<= 1;
-    --exponent;
-  }
-  return round_and_pack(env, a.sign != b.sign, exponent, high_half(product), low_half(product),
-                        precision_of(env));
-}
+namespace emu::detail {
 
 [[gnu::cold, gnu::noinline]] Extended multiply_special(Environment& env, Extended a, Extended b) {
   const Class ca = classify(a);
@@ -32,13 +18,4 @@ using namespace detail;
   return multiply_finite(env, unpack_finite(a), unpack_finite(b));
 }
 
-}  // namespace
-
-Extended multiply(Environment& env, Extended a, Extended b) {
-  if (is_normal(a) && is_normal(b)) [[likely]] {
-    return multiply_finite(env, unpack_normal(a), unpack_normal(b));
-  }
-  return multiply_special(env, a, b);
-}
-
-}  // namespace emu
+}  // namespace emu::detail

@@ -1,0 +1,33 @@
+// FMUL: the inline fast path for normal operands.
+#pragma once
+
+#include "runtime/fp/emulator/internals.h"
+
+namespace emu {
+namespace detail {
+
+[[gnu::always_inline]] inline Extended multiply_finite(Environment& env, Unpacked a, Unpacked b) {
+  u128 product = static_cast<u128>(a.significand) * b.significand;
+  std::int32_t exponent = a.exponent + b.exponent - extended_bias + 1;
+  if ((high_half(product) >> 63) == 0) {
+    product <<= 1;
+    --exponent;
+  }
+  return round_and_pack(env, a.sign != b.sign, exponent, high_half(product), low_half(product),
+                        precision_of(env));
+}
+
+Extended multiply_special(Environment& env, Extended a, Extended b);
+
+}  // namespace detail
+
+// FMUL (a × b) under precision and rounding control.
+[[gnu::always_inline]] inline Extended multiply(Environment& env, Extended a, Extended b) {
+  using namespace detail;
+  if (is_normal(a) && is_normal(b)) [[likely]] {
+    return multiply_finite(env, unpack_normal(a), unpack_normal(b));
+  }
+  return multiply_special(env, a, b);
+}
+
+}  // namespace emu
