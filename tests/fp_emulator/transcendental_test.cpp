@@ -1,16 +1,17 @@
-// y_log2_x and exp2_minus_1: accuracy against MPFR, and special operands against this machine's
-// x87.
+// y_log2_x and exp2_minus_1: accuracy against MPFR on a sample of each range and on known hard
+// cases (fp_transcendental_survey measures tens of millions), and special operands against this
+// machine's x87.
 #include <gtest/gtest.h>
-#include <mpfr.h>
 
 #include <algorithm>
-#include <bit>
 #include <cinttypes>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "runtime/fp/emulator/emulator.h"
+#include "tests/fp_emulator/accuracy.h"
 #include "tests/fp_emulator/operands.h"
 #include "tests/fp_emulator/x87_hardware.h"
 
@@ -18,105 +19,16 @@ namespace emu {
 namespace {
 
 using emu::Environment;
-constexpr std::uint16_t control = 0x037F;  // 64-bit precision, nearest, all masked
+using namespace emu::accuracy;
 
-// Error of `result` in units of its last place, against an exact value held in `exact`.
-double ulp_error(Extended result, const mpfr_t exact) {
-  mpfr_t r, d;
-  mpfr_inits2(256, r, d, static_cast<mpfr_ptr>(nullptr));
-  mpfr_set_ld(r, to_long_double(result), MPFR_RNDN);
-  mpfr_sub(d, r, exact, MPFR_RNDN);
-  mpfr_abs(d, d, MPFR_RNDN);
-  const int exponent = exponent_field(result) == 0 ? 1 : exponent_field(result);
-  mpfr_mul_2si(d, d, -(exponent - extended_bias - 63), MPFR_RNDN);
-  const double error = mpfr_nan_p(d) ? 1e30 : mpfr_get_d(d, MPFR_RNDN);
-  mpfr_clears(r, d, static_cast<mpfr_ptr>(nullptr));
-  return error;
-}
-
-double log_error(Extended result, Extended x, Extended y) {
-  mpfr_t e, t;
-  mpfr_inits2(256, e, t, static_cast<mpfr_ptr>(nullptr));
-  mpfr_set_ld(e, to_long_double(x), MPFR_RNDN);
-  mpfr_log2(e, e, MPFR_RNDN);
-  mpfr_set_ld(t, to_long_double(y), MPFR_RNDN);
-  mpfr_mul(e, e, t, MPFR_RNDN);
-  const double error = ulp_error(result, e);
-  mpfr_clears(e, t, static_cast<mpfr_ptr>(nullptr));
-  return error;
-}
-
-double exp_error(Extended result, Extended x) {
-  // 2^x - 1 = expm1(x ln 2), which keeps its relative precision for tiny x.
-  mpfr_t e, ln2;
-  mpfr_inits2(256, e, ln2, static_cast<mpfr_ptr>(nullptr));
-  mpfr_const_log2(ln2, MPFR_RNDN);
-  mpfr_set_ld(e, to_long_double(x), MPFR_RNDN);
-  mpfr_mul(e, e, ln2, MPFR_RNDN);
-  mpfr_expm1(e, e, MPFR_RNDN);
-  const double error = ulp_error(result, e);
-  mpfr_clears(e, ln2, static_cast<mpfr_ptr>(nullptr));
-  return error;
-}
-
-Extended from_single(std::uint32_t bits) {
-  Environment env;
-  return emu::load_single(env, bits);
-}
-
-Extended normal(std::mt19937_64& g, int low_exponent, int high_exponent, bool negative = false) {
-  const int span = high_exponent - low_exponent + 1;
-  const int e = low_exponent + static_cast<int>(g() % static_cast<std::uint64_t>(span));
-  return {g() | extended_integer_bit,
-          static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (extended_bias + e))};
-}
-
-// The largest error of the emulator and of the x87 over a set of operands.
-struct Errors {
-  double emulator = 0;
-  double hardware = 0;
-};
-
-// The emulator carries about 70 good bits before its final rounding, so it is off by at most half a
-// unit plus a small fraction; one unit is a safe bound that still catches any fault in the tables,
-// the reductions or the series.
-constexpr double bound = 1.0;
-
-struct LogRange {
-  const char* name = "";
-  Extended (*x)(std::mt19937_64&) = nullptr;
-  Extended (*y)(std::mt19937_64&) = nullptr;
-};
-
-const LogRange log_ranges[] = {
-    {"pass: counts 1..2^24, y = 0.01f",
-     [](std::mt19937_64& g) {
-       const std::uint64_t counts = 1 + g() % (1u << 24);
-       const int shift = std::countl_zero(counts);
-       return Extended{counts << shift, static_cast<std::uint16_t>(extended_bias + 63 - shift)};
-     },
-     [](std::mt19937_64&) { return from_single(0x3C23D70A); }},
-    {"x in [2^-16000, 2^16000], y in [2^-8, 2^8]",
-     [](std::mt19937_64& g) { return normal(g, -16000, 16000); },
-     [](std::mt19937_64& g) { return normal(g, -8, 8, g() % 2); }},
-    {"x in [0.5, 2), y in [1, 2)", [](std::mt19937_64& g) { return normal(g, -1, 0); },
-     [](std::mt19937_64& g) { return normal(g, 0, 0); }},
-    {"x = 1 +- 2^-k, y = 1",
-     [](std::mt19937_64& g) {
-       const int k = 1 + static_cast<int>(g() % 63);
-       const std::uint64_t tail = g() >> k;
-       return g() % 2
-                  ? Extended{extended_integer_bit | (tail >> 1) | (std::uint64_t{1} << (63 - k)),
-                             0x3FFF}
-                  : Extended{~std::uint64_t{0} << (g() % 60), 0x3FFE};
-     },
-     [](std::mt19937_64&) { return extended_one; }},
-};
+// The emulator carries more than 74 good bits before its one rounding, so it is off by at most half
+// a unit plus a small fraction.
+constexpr double bound = 0.53;
 
 TEST(YLog2X, AccurateAgainstMpfr) {
   std::mt19937_64 g(0x5EED0010);
   for (const LogRange& range : log_ranges) {
-    Errors worst;
+    ErrorPair worst;
     for (int i = 0; i < 10000; ++i) {
       const Extended x = range.x(g);
       const Extended y = range.y(g);
@@ -124,8 +36,9 @@ TEST(YLog2X, AccurateAgainstMpfr) {
       const Extended r = emu::y_log2_x(env, x, y);
       const x87::Outcome hw = x87::y_log2_x(x, y, control);
       if (r == Extended{0, 0} && hw.value == r) continue;  // x = 1
-      worst.emulator = std::max(worst.emulator, log_error(r, x, y));
-      worst.hardware = std::max(worst.hardware, log_error(hw.value, x, y));
+      const ErrorPair errors = log_errors(r, hw.value, x, y);
+      worst.emulator = std::max(worst.emulator, errors.emulator);
+      worst.hardware = std::max(worst.hardware, errors.hardware);
       ASSERT_EQ(env.status & 0x3F, hw.status & 0x3F)
           << std::hex << x.sign_exponent << ":" << x.significand << " " << y.sign_exponent;
     }
@@ -135,34 +48,43 @@ TEST(YLog2X, AccurateAgainstMpfr) {
   }
 }
 
-struct ExpRange {
-  const char* name = "";
-  Extended (*x)(std::mt19937_64&) = nullptr;
-};
-
-const ExpRange exp_ranges[] = {
-    {"pass: x in [0, 0.25)", [](std::mt19937_64& g) { return normal(g, -12, -3); }},
-    {"x in [-1, 1]", [](std::mt19937_64& g) { return normal(g, -9, -1, g() % 2); }},
-    {"x in 2^-9 .. 2^-16382", [](std::mt19937_64& g) { return normal(g, -16382, -10, g() % 2); }},
-};
-
 TEST(Exp2Minus1, AccurateAgainstMpfr) {
   std::mt19937_64 g(0x5EED0011);
   for (const ExpRange& range : exp_ranges) {
-    Errors worst;
+    ErrorPair worst;
     for (int i = 0; i < 20000; ++i) {
       const Extended x = range.x(g);
       Environment env{control, 0};
       const Extended r = emu::exp2_minus_1(env, x);
       const x87::Outcome hw = x87::exp2_minus_1(x, control);
-      worst.emulator = std::max(worst.emulator, exp_error(r, x));
-      worst.hardware = std::max(worst.hardware, exp_error(hw.value, x));
+      const ErrorPair errors = exp_errors(r, hw.value, x);
+      worst.emulator = std::max(worst.emulator, errors.emulator);
+      worst.hardware = std::max(worst.hardware, errors.hardware);
       ASSERT_EQ(env.status & 0x3F, hw.status & 0x3F)
           << std::hex << x.sign_exponent << ":" << x.significand;
     }
     std::printf("exp2_minus_1, %s: largest error %.3f ulp (x87 %.3f ulp)\n", range.name,
                 worst.emulator, worst.hardware);
     EXPECT_LT(worst.emulator, bound) << range.name;
+  }
+}
+
+// Operands on which an earlier kernel came closest to the bound or beyond it.
+struct HardLog {
+  Extended x;
+  Extended y;
+};
+constexpr HardLog hard_logs[] = {
+    {{0xFF6F0291C39B89E0, 0x3FFE}, {0x9000801080000000, 0xBFFD}},  // 0.548 ulp
+};
+
+TEST(YLog2X, HardCasesAccurate) {
+  for (const HardLog& c : hard_logs) {
+    Environment env{control, 0};
+    const Extended r = emu::y_log2_x(env, c.x, c.y);
+    EXPECT_LT(log_errors(r, r, c.x, c.y).emulator, bound)
+        << std::hex << c.x.sign_exponent << ":" << c.x.significand << " " << c.y.sign_exponent
+        << ":" << c.y.significand;
   }
 }
 

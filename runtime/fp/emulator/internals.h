@@ -109,12 +109,20 @@ constexpr u128 make_u128(std::uint64_t high, std::uint64_t low) {
   return (static_cast<u128>(high) << 64) | low;
 }
 
-inline u128 magnitude_of(i128 v) {
-  return static_cast<u128>(v < 0 ? -v : v);
+// Sign and magnitude without branches (the signs met in the reductions are data).
+[[gnu::always_inline]] inline u128 magnitude_of(i128 v) {
+  const auto mask = static_cast<u128>(v >> 127);
+  return (static_cast<u128>(v) ^ mask) - mask;
 }
-inline i128 with_sign(u128 magnitude, bool negative) {
-  const i128 v = static_cast<i128>(magnitude);
-  return negative ? -v : v;
+[[gnu::always_inline]] inline i128 with_sign(u128 magnitude, bool negative) {
+  const u128 mask = 0 - static_cast<u128>(negative);
+  return static_cast<i128>((magnitude ^ mask) - mask);
+}
+
+// v << count for 0 <= count < 64, without the compiler's test for larger counts.
+[[gnu::always_inline]] inline u128 shift_left_small(u128 v, int count) {
+  const std::uint64_t high = (high_half(v) << count) | ((low_half(v) >> 1) >> (63 - count));
+  return make_u128(high, low_half(v) << count);
 }
 
 // (high:low) / divisor with high < divisor, by the processor's 128-by-64 division.

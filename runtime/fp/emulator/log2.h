@@ -1,10 +1,14 @@
 // FYL2X: y × log2(x), inline for a positive normal x other than 1 and a normal y.
 //
-// x = 2^e × m is reduced to m in [0.7, 1.42) (moving a factor 2 into e above √2), then by a table
-// multiplier c ≈ 1/m of 11 bits so that r = m × c - 1 is exact and |r| < 2^-7.3. Then
-// log2(x) = e - log2(c) + r log2(e) + r^2 P(r), with P a short series in 64-bit fixed point. Near
-// x = 1 (e = 0, c = 1) the result keeps its relative accuracy because r is exact and carried to the
-// end in 128 bits.
+// x = 2^e × m with m in [1, 2). Two table multipliers reduce m to 1 + r with |r| < 2^-14.6, each
+// exactly: c1 = k1 / 2^11 from the top bits of m (k1 of 12 bits, c1 ≈ 1/m, so that m × c1 lies
+// within 2^-7.9 of 1), then c2 = k2 / 2^16 ≈ 1 from the top bits of r1 = m × c1 - 1. Then
+//   log2(x) = e - log2(c1) - log2(c2) + log2(e) × r × (1 + q(r)),
+//   q(r) = -r/2 + r^2/3 - r^3/4 + r^4/5,
+// with the tables' logarithms in 112-bit fixed point, r exact in 128 bits and q in 64-bit fixed
+// point. Where the table terms cancel (x within 2^-15 of 1, where c1 c2 = 2^-e), the result is r ×
+// log2(e) (1 + q) with r normalised, so that it keeps its relative accuracy down to x = 1 ± 2^-64.
+// Before the one rounding the error is below 2^-74 of the result.
 #pragma once
 
 #include <array>
@@ -14,81 +18,70 @@
 namespace emu {
 namespace detail {
 
-inline constexpr int log_table_bits =
-    7;  // m is split at multiples of 2^-7 (one entry per rounded position)
-inline constexpr int log_table_size = (1 << log_table_bits) + 1;
-inline constexpr int log_first_halved = 53;  // entries from 1 + 53/128 > √2 on take m / 2 and e + 1
+// The first reduction, indexed by m rounded to a multiple of 2^-7 (entry 128 is m near 2).
+inline constexpr int log_coarse_size = 129;
+// The second, indexed by r1 rounded to a multiple of 2^-14, from -72 × 2^-14 to 72 × 2^-14.
+inline constexpr int log_fine_offset = 72;
+inline constexpr int log_fine_size = 2 * log_fine_offset + 1;
 
-struct LogEntry {
-  std::uint64_t multiplier = 0;  // c × 2^10
-  i128 minus_log2 = 0;           // -log2(c) × 2^112
+struct LogTables {
+  std::array<std::uint16_t, log_coarse_size> coarse_multiplier{};  // k1: c1 = k1 / 2^11
+  std::array<i128, log_coarse_size> coarse_log{};                  // -log2(c1) × 2^112
+  std::array<std::uint32_t, log_fine_size> fine_multiplier{};      // k2: c2 = k2 / 2^16
+  std::array<i128, log_fine_size> fine_log{};                      // -log2(c2) × 2^112
 };
+extern const LogTables log_tables;
 
-extern const std::array<LogEntry, log_table_size> log_table;
-
-// The series P(r) = log2(e) × (-1/2 + r/3 - r^2/4 + ... + r^7/9), so that
-// log2(1 + r) = r log2(e) + r^2 P(r): coefficient n is (-1)^(n+1) log2(e) / (n + 2) × 2^63.
-constexpr std::int64_t log_series_coefficient(int n) {
-  const auto magnitude = static_cast<std::int64_t>((log2e_scaled >> 64) / (n + 2));
-  return n % 2 == 0 ? -magnitude : magnitude;
+// a × b / 2^shift for 64-bit fixed-point operands, truncated.
+[[gnu::always_inline]] inline std::int64_t multiply_shift(std::int64_t a, std::int64_t b,
+                                                          int shift) {
+  return static_cast<std::int64_t>((static_cast<i128>(a) * b) >> shift);
 }
 
-// a × b / 2^70 for a 70-fraction-bit argument.
-inline std::int64_t times_q70(std::int64_t a, std::int64_t b) {
-  return static_cast<std::int64_t>((static_cast<i128>(a) * b) >> 70);
+// q(r) × 2^78 for r × 2^77 (|r| < 2^-14.5), in Estrin's order for a short chain of products.
+[[gnu::always_inline]] inline std::int64_t log_series(std::int64_t r77) {
+  constexpr std::int64_t half = std::int64_t{1} << 62;  // the coefficients × 2^63
+  constexpr std::int64_t third = INT64_MAX / 3;
+  constexpr std::int64_t quarter = std::int64_t{1} << 61;
+  constexpr std::int64_t fifth = INT64_MAX / 5;
+  const std::int64_t r2 = multiply_shift(r77, r77, 77);
+  const std::int64_t low = -half + multiply_shift(r77, third, 77);
+  const std::int64_t high = -quarter + multiply_shift(r77, fifth, 77);
+  return multiply_shift(r77, low + multiply_shift(r2, high, 77), 62);
 }
 
-// P(r) × 2^63 for r × 2^70, in Estrin's order to shorten the chain of products.
-inline std::int64_t log_series(std::int64_t r70) {
-  constexpr std::int64_t p0 = log_series_coefficient(0), p1 = log_series_coefficient(1),
-                         p2 = log_series_coefficient(2), p3 = log_series_coefficient(3),
-                         p4 = log_series_coefficient(4), p5 = log_series_coefficient(5),
-                         p6 = log_series_coefficient(6), p7 = log_series_coefficient(7);
-  const std::int64_t r2 = times_q70(r70, r70);
-  const std::int64_t r4 = times_q70(r2, r2);
-  const std::int64_t a01 = p0 + times_q70(r70, p1);
-  const std::int64_t a23 = p2 + times_q70(r70, p3);
-  const std::int64_t a45 = p4 + times_q70(r70, p5);
-  const std::int64_t a67 = p6 + times_q70(r70, p7);
-  return a01 + times_q70(r2, a23) + times_q70(r4, a45 + times_q70(r2, a67));
-}
-// y × log2(x) for x positive, finite, not 1, and y finite nonzero.
+// y × log2(x) for x positive, normal and not 1, and y normal.
 [[gnu::always_inline]] inline Extended log2_finite(Environment& env, Unpacked x, Unpacked y) {
   env.status |= flag::precision;  // the x87 reports every such result as inexact
-  std::int32_t e = x.exponent - extended_bias;
-  const int index = static_cast<int>(((x.significand >> 55) - 255) >> 1);
-  const LogEntry& entry = log_table[index];
-  // r × 2^127 = m × c × 2^127 - 2^127; the product wraps harmlessly since |r| is small.
-  u128 mc = static_cast<u128>(x.significand) * entry.multiplier;
-  if (index >= log_first_halved) {
-    ++e;
-    mc <<= 53;
-  } else {
-    mc <<= 54;
-  }
-  const i128 r = static_cast<i128>(mc - (u128{1} << 127));
-  const std::int64_t r70 = static_cast<std::int64_t>(r >> 57);
-  const std::int64_t p = log_series(r70);
+  const std::int32_t e = x.exponent - extended_bias;
+  const auto coarse = static_cast<unsigned>(((x.significand >> 55) - 255) >> 1);
+  // m × c1 × 2^74 and m × c1 × c2 × 2^90 are exact integers. r1 × 2^127 and r × 2^127 wrap
+  // harmlessly, since they are small.
+  const u128 mc = static_cast<u128>(x.significand) * log_tables.coarse_multiplier[coarse];
+  const i128 r1 = static_cast<i128>((mc << 53) - (u128{1} << 127));
+  const auto fine = static_cast<unsigned>(((r1 + (i128{1} << 112)) >> 113) + log_fine_offset);
+  const u128 mcc = mc * log_tables.fine_multiplier[fine];
+  const i128 r = static_cast<i128>((mcc << 37) - (u128{1} << 127));
+  const i128 table =
+      (static_cast<i128>(e) << 112) + log_tables.coarse_log[coarse] + log_tables.fine_log[fine];
+  const std::int64_t q = log_series(static_cast<std::int64_t>(r >> 50));
+  // log2(1 + r) = R + R × q with R = r × log2(e): the 128-bit product beside the series.
   u128 r_magnitude = magnitude_of(r);
-
-  if (e == 0 && entry.minus_log2 == 0) {
-    // x near 1: log2(x) = r × (log2(e) + r P(r)), each factor relative to its size since r is
-    // exact.
-    if (r == 0) return zero_of(y.sign);
+  if (table == 0) [[unlikely]] {
     const int shift = normalize(r_magnitude);  // |r| = r_magnitude × 2^(-127 - shift)
-    const u128 factor = log2e_scaled + static_cast<u128>((static_cast<i128>(r70) * p) >> 6);
-    u128 product = multiply_high(r_magnitude, factor);
-    const int product_shift = normalize(product);
-    return round_wide_times(env, r < 0, -126 - shift - product_shift, product, y);
+    u128 product = multiply_high(r_magnitude, log2e_scaled);
+    product += static_cast<u128>((static_cast<i128>(product >> 65) * q) >> 13);
+    return round_wide_times(env, r < 0, -126 - shift, product, y);
   }
-  // Elsewhere |log2(x)| > 2^-8, and 112 fraction bits are plenty.
-  const i128 linear = with_sign(multiply_high(r_magnitude, log2e_scaled) >> 14, r < 0);
-  const std::int64_t r_squared76 = static_cast<std::int64_t>((static_cast<i128>(r70) * r70) >> 64);
-  const i128 total = (static_cast<i128>(e) << 112) + entry.minus_log2 + linear +
-                     ((static_cast<i128>(r_squared76) * p) >> 27);
-  u128 magnitude = magnitude_of(total);
-  const int shift = normalize(magnitude);
-  return round_wide_times(env, total < 0, -112 - shift, magnitude, y);
+  // Elsewhere |log2(x)| > 2^-14.6, and 112 fraction bits are plenty. The table terms outweigh
+  // the series (log_tables_outweigh_series), so they give the result's sign.
+  const u128 linear = multiply_high(r_magnitude, log2e_scaled);  // × 2^126
+  const u128 series =
+      (linear >> 14) + static_cast<u128>((static_cast<i128>(linear >> 50) * q) >> 42);
+  const bool negative = table < 0;
+  const u128 magnitude =
+      magnitude_of(table) + static_cast<u128>(with_sign(series, (r < 0) != negative));
+  return round_wide_times(env, negative, -112, magnitude, y);
 }
 
 Extended log2_special(Environment& env, Extended x, Extended y);

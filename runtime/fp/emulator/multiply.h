@@ -7,12 +7,11 @@ namespace emu {
 namespace detail {
 
 [[gnu::always_inline]] inline Extended multiply_finite(Environment& env, Unpacked a, Unpacked b) {
+  // The product of two normalised significands needs at most one bit of normalising.
   u128 product = static_cast<u128>(a.significand) * b.significand;
-  std::int32_t exponent = a.exponent + b.exponent - extended_bias + 1;
-  if ((high_half(product) >> 63) == 0) {
-    product <<= 1;
-    --exponent;
-  }
+  const int shift = static_cast<int>(~high_half(product) >> 63);
+  product = shift_left_small(product, shift);
+  const std::int32_t exponent = a.exponent + b.exponent - extended_bias + 1 - shift;
   return round_and_pack(env, a.sign != b.sign, exponent, high_half(product), low_half(product),
                         precision_of(env));
 }
