@@ -51,7 +51,7 @@ class OperandSource {
 
   std::uint64_t significand() {
     std::uint64_t s = bits() | extended_integer_bit;
-    switch (bits() % 4) {
+    switch (bits() % 5) {
       case 0:  // random
         break;
       case 1:  // trailing zeros
@@ -66,6 +66,12 @@ class OperandSource {
         const int offset = static_cast<int>(bits() % 3) - 1;
         s &= ~std::uint64_t{0} << (point + offset);
         s |= std::uint64_t{1} << (point - 1);
+        break;
+      }
+      case 4: {  // a square, or twice one, plus a little: square roots on a rounding boundary
+        const std::uint64_t j = (bits() >> 33) | 0x80000000;
+        const std::uint64_t square = bits() % 2 ? j * j : 2 * (j & 0xB504F333) * (j & 0xB504F333);
+        s = (square + bits() % 8 - 4) | extended_integer_bit;
         break;
       }
     }

@@ -1,7 +1,23 @@
-// FSQRT: the cold path.
+// FSQRT: the exact settling of a root near a rounding boundary, and the cold path.
 #include "runtime/fp/emulator/square_root.h"
 
 namespace emu::detail {
+
+[[gnu::noinline]] ExactRoot exact_root(u128 radicand, std::uint64_t estimate) {
+  std::uint64_t root = estimate;
+  u128 square = static_cast<u128>(root) * root;
+  while (square > radicand) {
+    --root;
+    square = static_cast<u128>(root) * root;
+  }
+  u128 remainder = radicand - square;
+  while (remainder > 2 * static_cast<u128>(root)) {
+    remainder -= 2 * static_cast<u128>(root) + 1;
+    ++root;
+  }
+  return {root, (static_cast<std::uint64_t>(remainder > root) << 63) |
+                    static_cast<std::uint64_t>(remainder != 0)};
+}
 
 [[gnu::cold, gnu::noinline]] Extended square_root_special(Environment& env, Extended x) {
   const Class c = classify(x);
