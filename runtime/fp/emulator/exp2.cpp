@@ -1,13 +1,17 @@
-// F2XM1: the table of the reduction, built at compile time, and the cold path.
+// F2XM1: the tables of the reduction, built at compile time, and the cold path.
 #include "runtime/fp/emulator/exp2.h"
 
 namespace emu::detail {
 namespace {
 
-// 2^(k/256) × 2^127 for k = 0..255, by the exponential series in 127-bit fixed point.
-constexpr u128 exp2_of(std::uint64_t k) {
-  const u128 z = (ln2_scaled / 512) * k + ((ln2_scaled % 512) * k) / 512;  // k ln2 / 256, 127 bits
-  u128 sum = u128{1} << 127;
+// j ln 2 / 64 × 2^127 = j ln 2 / 4096 × 2^133, for 0 <= j <= 64.
+constexpr u128 ln2_times(std::uint64_t j) {
+  return (ln2_scaled / 128) * j + ((ln2_scaled % 128) * j) / 128;
+}
+
+// e^z × 2^126 for 0 <= z <= ln 2 given × 2^127, by the exponential series.
+constexpr u128 exp_q126(u128 z) {
+  u128 sum = u128{1} << 126;
   u128 term = sum;
   for (std::uint64_t n = 1; term != 0; ++n) {
     term = multiply_q127(term, z) / n;
@@ -16,18 +20,37 @@ constexpr u128 exp2_of(std::uint64_t k) {
   return sum;
 }
 
-constexpr std::array<ExpEntry, 256> make_exp2_table() {
-  std::array<ExpEntry, 256> table{};
-  for (std::uint64_t k = 0; k < 256; ++k) {
-    const u128 power = exp2_of(k);
-    table[k] = {power, multiply_q127(power, ln2_scaled >> 1)};
+// (e^z - 1) × 2^133 for 0 <= z < 2^-6 given × 2^133.
+constexpr u128 exp_minus_1_q133(u128 z) {
+  u128 sum = z;
+  u128 term = z;
+  for (std::uint64_t n = 2; term != 0; ++n) {
+    term = (multiply_high_exact(term, z) >> 5) / n;
+    sum += term;
   }
-  return table;
+  return sum;
+}
+
+constexpr Exp2Tables make_exp2_tables() {
+  Exp2Tables t;
+  for (int j = -64; j <= 64; ++j) {
+    u128 power = 0;
+    if (j % 64 == 0) {
+      power = u128{1} << (126 + j / 64);  // 1/2, 1 and 2 exactly
+    } else if (j > 0) {
+      power = exp_q126(ln2_times(static_cast<std::uint64_t>(j)));
+    } else {
+      power = exp_q126(ln2_times(static_cast<std::uint64_t>(j + 64))) >> 1;
+    }
+    t.coarse[static_cast<std::size_t>(j + 64)] = power;
+  }
+  for (std::uint64_t j = 0; j < 64; ++j) t.fine[j] = exp_minus_1_q133(ln2_times(j));
+  return t;
 }
 
 }  // namespace
 
-constexpr std::array<ExpEntry, 256> exp2_table = make_exp2_table();
+constexpr Exp2Tables exp2_tables = make_exp2_tables();
 
 [[gnu::cold, gnu::noinline]] Extended exp2_special(Environment& env, Extended x) {
   const Class c = classify(x);
@@ -39,7 +62,7 @@ constexpr std::array<ExpEntry, 256> exp2_table = make_exp2_table();
     return is_negative(x) ? pack(true, extended_bias, extended_integer_bit) : x;
   env.status |= flag::precision;
   const Unpacked u = unpack_finite(x);
-  if (u.exponent < extended_bias - 9) return exp2_small(env, u);
+  if (u.exponent < extended_bias - 13) return exp2_small(env, u);
   if (u.exponent < extended_bias ||
       (u.exponent == extended_bias && x.significand == extended_integer_bit)) {
     return exp2_main(env, u);

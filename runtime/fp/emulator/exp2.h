@@ -1,10 +1,12 @@
 // F2XM1: 2^x - 1 for -1 <= x <= 1, inline for normal x with |x| < 1.
 //
-// x = j + k/256 + t with |t| <= 2^-9, and 2^x - 1 = 2^j × T(k) × (1 + E) - 1 with T(k) = 2^(k/256)
-// and T(k) ln 2 from a table and E = e^u - 1 = u + u^2 × Q(u), u = t × ln 2, Q a short series in
-// 64-bit fixed point.
-// For |x| < 2^-9 the result is x × ln 2 × (1 + u × Q(u)) directly, which keeps its relative
-// accuracy down to the denormals.
+// For |x| >= 2^-13: x = k / 2^12 + t with |t| <= 2^-13, 2^(k / 2^12) = T1 × T2 from two tables
+// (2^(j / 64) for j = -64..64 and 2^(j / 4096) - 1 for j = 0..63), and
+//   2^x - 1 = (T - 1) + T × E,  E = e^u - 1 = u + u^2 (1/2 + u/6) + u^4 (1/24 + u/120),
+// u = t ln 2, in 124-bit fixed point: u exact to 2^-140 and its square in 64-bit fixed point.
+// For |x| < 2^-13 the result is x × ln 2 × (1 + u R(u)), R = 1/2 + u/6 + u^2/24 + u^3/120, which
+// keeps its relative accuracy down to the denormals. Before the one rounding the error is below
+// 2^-73 of the result.
 #pragma once
 
 #include <array>
@@ -14,69 +16,80 @@
 namespace emu {
 namespace detail {
 
-struct ExpEntry {
-  u128 power = 0;      // 2^(k/256) × 2^127
-  u128 power_ln2 = 0;  // 2^(k/256) ln 2 × 2^127
+struct Exp2Tables {
+  std::array<u128, 129> coarse{};  // 2^(j / 64) × 2^126, j = -64..64
+  std::array<u128, 64> fine{};     // (2^(j / 4096) - 1) × 2^133
 };
+extern const Exp2Tables exp2_tables;
 
-extern const std::array<ExpEntry, 256> exp2_table;
+// ln 2 × 2^63, truncated.
+inline constexpr std::int64_t ln2_q63 = static_cast<std::int64_t>(ln2_scaled >> 65);
 
-// 1 / (n + 2)! × 2^63, n = 0..4: Q(u) = 1/2 + u/6 + u^2/24 + u^3/120 + u^4/720.
-inline constexpr std::int64_t q0 = std::int64_t{1} << 62;
-constexpr std::int64_t q1 = q0 / 3, q2 = q1 / 4, q3 = q2 / 5, q4 = q3 / 6;
+// Coefficients × 2^63 of the series in u.
+inline constexpr std::int64_t exp_half = std::int64_t{1} << 62;
+inline constexpr std::int64_t exp_sixth = INT64_MAX / 6;
+inline constexpr std::int64_t exp_twenty_fourth = INT64_MAX / 24;
+inline constexpr std::int64_t exp_hundred_twentieth = INT64_MAX / 120;
 
-inline std::int64_t times_q72(std::int64_t a, std::int64_t b) {
-  return static_cast<std::int64_t>((static_cast<i128>(a) * b) >> 72);
-}
-
-// Q(u) × 2^63 for u × 2^72, as (q0 + q1 u) + u^2 (q2 + q3 u + q4 u^2) for a short chain of
-// products.
-inline std::int64_t exp_series(std::int64_t u72) {
-  const std::int64_t u2 = times_q72(u72, u72);
-  const std::int64_t low = q0 + times_q72(u72, q1);
-  const std::int64_t high = q2 + times_q72(u72, q3) + times_q72(u2, q4);
-  return low + times_q72(u2, high);
-}
-
-// |x| < 2^-9, nonzero (denormals included).
-inline Extended exp2_small(Environment& env, Unpacked x) {
-  const std::int32_t shift = extended_bias - 9 - x.exponent;  // x × 2^72 = significand >> shift
-  const std::uint64_t x72 = shift >= 64 ? 0 : x.significand >> shift;
-  const std::int64_t u72_magnitude =
-      static_cast<std::int64_t>((static_cast<u128>(x72) * high_half(ln2_scaled)) >> 64);
-  const std::int64_t u72 = x.sign ? -u72_magnitude : u72_magnitude;
-  const i128 uq = (static_cast<i128>(u72) * exp_series(u72)) >> 8;  // u × Q(u) × 2^127
-  // ln 2 × (1 + u Q(u)) × 2^128.
-  const u128 factor =
-      ln2_scaled +
-      static_cast<u128>(multiply_q127_signed(uq, static_cast<i128>(ln2_scaled >> 1)) << 1);
+// |x| < 2^-13, nonzero (denormals included).
+[[gnu::always_inline]] inline Extended exp2_small(Environment& env, Unpacked x) {
+  const std::int32_t shift = extended_bias - 13 - x.exponent;  // x × 2^76 = significand >> shift
+  const std::uint64_t x76 = shift >= 64 ? 0 : x.significand >> shift;
+  const auto u76_magnitude =
+      static_cast<std::int64_t>((static_cast<u128>(x76) * high_half(ln2_scaled)) >> 64);
+  const std::int64_t u76 = x.sign ? -u76_magnitude : u76_magnitude;
+  const std::int64_t u2 = multiply_shift(u76, u76, 76);
+  const std::int64_t low = exp_half + multiply_shift(u76, exp_sixth, 76);
+  const std::int64_t high = exp_twenty_fourth + multiply_shift(u76, exp_hundred_twentieth, 76);
+  const std::int64_t series = low + multiply_shift(u2, high, 76);  // R(u) × 2^63
+  const std::int64_t u_series = multiply_shift(u76, series, 63);   // u R(u) × 2^76
+  // ln 2 × (1 + u R(u)) × 2^128.
+  const u128 factor = ln2_scaled + static_cast<u128>((static_cast<i128>(ln2_q63) * u_series) >> 11);
   return round_wide_times(env, false, -128, factor, x);
 }
 
-// 2^-9 <= |x| <= 1.
+// 2^-13 <= |x| <= 1. Signs are carried as masks, all ones for negative, so that nothing
+// branches on them.
 [[gnu::always_inline]] inline Extended exp2_main(Environment& env, Unpacked x) {
-  const int shift = x.exponent - extended_bias + 61;
-  const i128 fixed = with_sign(static_cast<u128>(x.significand) << shift, x.sign);  // x × 2^124
-  const i128 k = (fixed + (i128{1} << 115)) >> 116;
-  const i128 t = fixed - (k << 116);  // |t| <= 2^-9
-  const ExpEntry& entry = exp2_table[static_cast<std::size_t>(k & 255)];
-  // T (1 + E) = T + T u + T u^2 Q(u): T u = t × T ln 2 in full precision, the rest in 64 bits.
-  const i128 tu = with_sign(multiply_high(magnitude_of(t), entry.power_ln2) << 1, t < 0);
-  const auto t72 = static_cast<std::int64_t>(t >> 52);
-  const auto u72 = static_cast<std::int64_t>(
-      (static_cast<i128>(t72) * static_cast<i128>(high_half(ln2_scaled))) >> 64);
-  const auto u_squared80 = static_cast<std::int64_t>((static_cast<i128>(u72) * u72) >> 64);
-  const auto u2q83 =
-      static_cast<std::int64_t>((static_cast<i128>(u_squared80) * exp_series(u72)) >> 60);
-  const i128 tu2q = (static_cast<i128>(high_half(entry.power)) * u2q83) >> 22;
-  i128 s = static_cast<i128>(entry.power >> 3) + tu + tu2q;  // 2^(k/256 + t) × 2^124
-  const i128 j = k >> 8;
-  if (j > 0) s <<= 1;
-  if (j < 0) s >>= 1;
-  const i128 r = s - (i128{1} << 124);
-  u128 r_magnitude = magnitude_of(r);
-  const int normalised = normalize(r_magnitude);
-  return round_wide(env, r < 0, -124 - normalised, r_magnitude);
+  // |x| × 2^76 = k × 2^64 + t with -2^63 <= t < 2^63: k = |x| × 2^12 rounded and t, in 64 bits,
+  // the remainder, exactly (x has no bits below 2^-76).
+  const int shift = x.exponent - extended_bias + 13;  // 0..13
+  const std::uint64_t low = x.significand << shift;
+  const std::uint64_t k_magnitude = ((x.significand >> 1) >> (63 - shift)) + (low >> 63);
+  const std::uint64_t x_mask = 0 - static_cast<std::uint64_t>(x.sign);
+  const auto k = static_cast<std::int64_t>((k_magnitude ^ x_mask) - x_mask);
+  const auto remainder_mask = static_cast<std::uint64_t>(static_cast<std::int64_t>(low) >> 63);
+  const std::uint64_t t_magnitude = (low ^ remainder_mask) - remainder_mask;
+  const std::uint64_t t_mask = remainder_mask ^ x_mask;
+  // T = T1 × (1 + (T2 - 1)) × 2^126.
+  const u128 t1 = exp2_tables.coarse[static_cast<std::size_t>((k >> 6) + 64)];
+  const u128 power =
+      t1 + (multiply_high(t1, exp2_tables.fine[static_cast<std::size_t>(k & 63)]) >> 5);
+  // |u| × 2^140 = |t| × ln 2 in full, and u × 2^76 for the series.
+  const u128 u_low = static_cast<u128>(t_magnitude) * low_half(ln2_scaled);
+  const u128 u_magnitude =
+      static_cast<u128>(t_magnitude) * high_half(ln2_scaled) + high_half(u_low);
+  const auto u76 = static_cast<std::int64_t>((high_half(u_magnitude) ^ t_mask) - t_mask);
+  // E - u = u^2 (1/2 + u/6) + u^4 (1/24 + u/120), with u^2 × 2^90.
+  const std::int64_t u2 = multiply_shift(u76, u76, 62);
+  const std::int64_t low_terms = exp_half + multiply_shift(u76, exp_sixth, 76);
+  const std::int64_t high_terms =
+      exp_twenty_fourth + multiply_shift(u76, exp_hundred_twentieth, 76);
+  const std::int64_t inner = low_terms + multiply_shift(u2, high_terms, 90);
+  const std::int64_t tail = multiply_shift(u2, inner, 63);  // × 2^90
+  // |E| = |u| + sign(t) × tail, since |u| > |tail|; E has the sign of t.
+  const auto signed_tail =
+      static_cast<std::int64_t>((static_cast<std::uint64_t>(tail) ^ t_mask) - t_mask);
+  const u128 e_magnitude =
+      add_wide(u_magnitude, make_u128(static_cast<std::uint64_t>(signed_tail >> 14),
+                                      static_cast<std::uint64_t>(signed_tail) << 50));
+  // 2^x - 1 = (T - 1) + T × E, × 2^124. It has the sign of x, so its magnitude is
+  // sign(x) (T - 1) + sign(x) sign(t) |T × E|.
+  const u128 te = multiply_high(power, e_magnitude) >> 14;
+  u128 r_magnitude =
+      add_wide(negate_if((power >> 2) - (u128{1} << 124), x_mask), negate_if(te, x_mask ^ t_mask));
+  const int normalised = normalize_wide(r_magnitude);
+  return round_wide(env, x.sign, -124 - normalised, r_magnitude);
 }
 
 Extended exp2_special(Environment& env, Extended x);
@@ -91,7 +104,7 @@ Extended exp2_special(Environment& env, Extended x);
   if (is_normal(x) && e < extended_bias) [[likely]] {
     env.status = (env.status & ~flag::c1) | flag::precision;
     const Unpacked u = unpack_normal(x);
-    return e < extended_bias - 9 ? exp2_small(env, u) : exp2_main(env, u);
+    return e < extended_bias - 13 ? exp2_small(env, u) : exp2_main(env, u);
   }
   return exp2_special(env, x);
 }

@@ -31,6 +31,12 @@ constexpr u128 multiply_high_exact(u128 a, u128 b) {
   return hh + (lh >> 64) + (hl >> 64) + (middle >> 64);
 }
 
+// a × b / 2^shift for 64-bit fixed-point operands, truncated.
+[[gnu::always_inline]] inline std::int64_t multiply_shift(std::int64_t a, std::int64_t b,
+                                                          int shift) {
+  return static_cast<std::int64_t>((static_cast<i128>(a) * b) >> shift);
+}
+
 // Fixed-point product with 127 fraction bits: (a × b) / 2^127.
 constexpr u128 multiply_q127(u128 a, u128 b) {
   const u128 high = multiply_high_exact(a, b);

@@ -2,6 +2,8 @@
 // the inline part of rounding and the special-operand rules.
 #pragma once
 
+#include <x86intrin.h>
+
 #include <bit>
 #include <cstdint>
 
@@ -109,14 +111,31 @@ constexpr u128 make_u128(std::uint64_t high, std::uint64_t low) {
   return (static_cast<u128>(high) << 64) | low;
 }
 
-// Sign and magnitude without branches (the signs met in the reductions are data).
+// Sign and magnitude without branches (the signs met in the reductions are data), in 64-bit
+// halves, which the compilers keep in registers: x negated where `mask` is all ones, x where it
+// is zero.
+[[gnu::always_inline]] inline u128 negate_if(u128 x, std::uint64_t mask) {
+  const std::uint64_t carry = mask & static_cast<std::uint64_t>(low_half(x) == 0);
+  return make_u128((high_half(x) ^ mask) + carry, (low_half(x) ^ mask) - mask);
+}
+[[gnu::always_inline]] inline std::uint64_t sign_mask(i128 v) {
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(high_half(static_cast<u128>(v))) >>
+                                    63);
+}
 [[gnu::always_inline]] inline u128 magnitude_of(i128 v) {
-  const auto mask = static_cast<u128>(v >> 127);
-  return (static_cast<u128>(v) ^ mask) - mask;
+  return negate_if(static_cast<u128>(v), sign_mask(v));
 }
 [[gnu::always_inline]] inline i128 with_sign(u128 magnitude, bool negative) {
-  const u128 mask = 0 - static_cast<u128>(negative);
-  return static_cast<i128>((magnitude ^ mask) - mask);
+  return static_cast<i128>(negate_if(magnitude, 0 - static_cast<std::uint64_t>(negative)));
+}
+
+// a + b, added in 64-bit halves with the carry, which keeps both in registers.
+[[gnu::always_inline]] inline u128 add_wide(u128 a, u128 b) {
+  unsigned long long low = 0;
+  unsigned long long high = 0;
+  const unsigned char carry = _addcarry_u64(0, low_half(a), low_half(b), &low);
+  _addcarry_u64(carry, high_half(a), high_half(b), &high);
+  return make_u128(high, low);
 }
 
 // v << count for 0 <= count < 64, without the compiler's test for larger counts.

@@ -32,12 +32,6 @@ struct LogTables {
 };
 extern const LogTables log_tables;
 
-// a × b / 2^shift for 64-bit fixed-point operands, truncated.
-[[gnu::always_inline]] inline std::int64_t multiply_shift(std::int64_t a, std::int64_t b,
-                                                          int shift) {
-  return static_cast<std::int64_t>((static_cast<i128>(a) * b) >> shift);
-}
-
 // q(r) × 2^78 for r × 2^77 (|r| < 2^-14.5), in Estrin's order for a short chain of products.
 [[gnu::always_inline]] inline std::int64_t log_series(std::int64_t r77) {
   constexpr std::int64_t half = std::int64_t{1} << 62;  // the coefficients × 2^63
