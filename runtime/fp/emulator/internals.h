@@ -22,8 +22,8 @@ inline Rounding rounding_of(const Environment& env) {
 // Significand bits kept by add, subtract, multiply, divide and square root. The reserved setting 1
 // behaves as 64 bits on the hardware.
 inline int precision_of(const Environment& env) {
-  const unsigned control = (env.control >> 8) & 3;
-  return control == 0 ? 24 : control == 2 ? 53 : 64;
+  if (env.control & 0x100) return 64;
+  return (env.control & 0x200) ? 53 : 24;
 }
 
 // True for a normal number: exponent 1..0x7FFE with the integer bit set. The fast paths take these
@@ -231,10 +231,19 @@ inline Extended pack(Rounded r) {
               r.significand);
 }
 
-// Rounding into the working format under a precision of 24, 53 or 64 bits.
-inline Extended round_and_pack(Environment& env, bool sign, std::int32_t exponent,
-                               std::uint64_t significand, std::uint64_t extra, int precision) {
-  return pack(round_to_format(env, sign, exponent, significand, extra, working_format(precision)));
+// Rounding into the working format under a reduced precision, 24 or 53 bits (out of line).
+Extended round_and_pack_reduced(Environment& env, bool sign, std::int32_t exponent,
+                                std::uint64_t significand, std::uint64_t extra, int precision);
+
+// Rounding into the working format under a precision of 24, 53 or 64 bits; 64 bits inline.
+[[gnu::always_inline]] inline Extended round_and_pack(Environment& env, bool sign,
+                                                      std::int32_t exponent,
+                                                      std::uint64_t significand,
+                                                      std::uint64_t extra, int precision) {
+  if (precision == 64) [[likely]] {
+    return pack(round_to_format(env, sign, exponent, significand, extra, working_format(64)));
+  }
+  return round_and_pack_reduced(env, sign, exponent, significand, extra, precision);
 }
 
 // The special-operand rules, in one place (nan_rules.cpp).

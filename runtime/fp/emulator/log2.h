@@ -64,17 +64,18 @@ extern const LogTables log_tables;
   if (table == 0) [[unlikely]] {
     const int shift = normalize(r_magnitude);  // |r| = r_magnitude × 2^(-127 - shift)
     u128 product = multiply_high(r_magnitude, log2e_scaled);
-    product += static_cast<u128>((static_cast<i128>(product >> 65) * q) >> 13);
+    product = add_wide(product, static_cast<u128>((static_cast<i128>(product >> 65) * q) >> 13));
     return round_wide_times(env, r < 0, -126 - shift, product, y);
   }
   // Elsewhere |log2(x)| > 2^-14.6, and 112 fraction bits are plenty. The table terms outweigh
   // the series (log_tables_outweigh_series), so they give the result's sign.
   const u128 linear = multiply_high(r_magnitude, log2e_scaled);  // × 2^126
   const u128 series =
-      (linear >> 14) + static_cast<u128>((static_cast<i128>(linear >> 50) * q) >> 42);
-  const bool negative = table < 0;
-  const u128 magnitude =
-      magnitude_of(table) + static_cast<u128>(with_sign(series, (r < 0) != negative));
+      add_wide(linear >> 14, static_cast<u128>((static_cast<i128>(linear >> 50) * q) >> 42));
+  const std::uint64_t table_mask = sign_mask(table);
+  const bool negative = table_mask != 0;
+  const u128 magnitude = add_wide(negate_if(static_cast<u128>(table), table_mask),
+                                  negate_if(series, sign_mask(r) ^ table_mask));
   return round_wide_times(env, negative, -112, magnitude, y);
 }
 

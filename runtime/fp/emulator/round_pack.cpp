@@ -1,4 +1,5 @@
-// The out-of-line part of the rounding routine: carries, denormal results, overflow.
+// The out-of-line parts of the rounding routine: reduced precision, carries, denormal results,
+// overflow.
 #include "runtime/fp/emulator/internals.h"
 
 namespace emu::detail {
@@ -56,6 +57,12 @@ namespace emu::detail {
     return {sign, format.max_exponent, ~std::uint64_t{0} << (64 - format.precision)};
   }
   return {sign, exponent, high_half(v)};
+}
+
+[[gnu::noinline]] Extended round_and_pack_reduced(Environment& env, bool sign,
+                                                  std::int32_t exponent, std::uint64_t significand,
+                                                  std::uint64_t extra, int precision) {
+  return pack(round_to_format(env, sign, exponent, significand, extra, working_format(precision)));
 }
 
 }  // namespace emu::detail
