@@ -58,10 +58,11 @@ namespace detail {
 
 // Every other pair of operands. NaNs keep their sign in a subtraction, so `b` arrives unflipped and
 // `negate_b` says to flip it.
-Extended add_special(Environment& env, Extended a, Extended b, bool negate_b);
+[[gnu::const]] Special add_special(std::uint16_t control, std::uint16_t status, Extended a,
+                                   Extended b, bool negate_b);
 
 // A normal number plus or minus zero, under 64-bit precision: the number itself, exactly.
-inline bool adds_zero(const Environment& env, Extended a, Extended b) {
+[[gnu::always_inline]] inline bool adds_zero(const Environment& env, Extended a, Extended b) {
   return is_normal(a) && is_zero(b) && precision_of(env) == 64;
 }
 
@@ -77,7 +78,7 @@ inline bool adds_zero(const Environment& env, Extended a, Extended b) {
     env.status &= ~flag::c1;
     return a;
   }
-  return add_special(env, a, b, false);
+  return take(env, add_special(env.control, env.status, a, b, false));
 }
 
 // FSUB (a - b) under precision and rounding control.
@@ -92,7 +93,7 @@ inline bool adds_zero(const Environment& env, Extended a, Extended b) {
     env.status &= ~flag::c1;
     return a;
   }
-  return add_special(env, a, b, true);
+  return take(env, add_special(env.control, env.status, a, b, true));
 }
 
 }  // namespace emu

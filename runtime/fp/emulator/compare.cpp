@@ -25,8 +25,9 @@ std::uint16_t order(Extended a, Extended b) {
 
 }  // namespace
 
-[[gnu::cold, gnu::noinline]] void compare_special(Environment& env, Extended a, Extended b,
-                                                  bool quiet_nans_allowed) {
+[[gnu::cold, gnu::noinline]] std::uint16_t compare_special(std::uint16_t status, Extended a,
+                                                           Extended b, bool quiet_nans_allowed) {
+  Environment env{0, status};
   const Class ca = classify(a);
   const Class cb = classify(b);
   if (ca == Class::unsupported || cb == Class::unsupported || is_nan(ca) || is_nan(cb)) {
@@ -34,13 +35,14 @@ std::uint16_t order(Extended a, Extended b) {
                             ca == Class::unsupported || cb == Class::unsupported;
     if (signalling || !quiet_nans_allowed) env.status |= flag::invalid;
     set_condition(env, unordered);
-    return;
+    return env.status;
   }
   if (ca == Class::denormal || cb == Class::denormal) env.status |= flag::denormal;
   set_condition(env, order(a, b));
+  return env.status;
 }
 
-[[gnu::cold, gnu::noinline]] void examine_special(Environment& env, Extended x) {
+[[gnu::cold, gnu::noinline]] std::uint16_t examine_special(std::uint16_t status, Extended x) {
   std::uint16_t codes = 0;
   switch (classify(x)) {
     case Class::unsupported:
@@ -64,7 +66,7 @@ std::uint16_t order(Extended a, Extended b) {
       break;
   }
   if (is_negative(x)) codes |= flag::c1;
-  set_condition(env, codes);
+  return static_cast<std::uint16_t>((status & ~flag::condition) | codes);
 }
 
 }  // namespace emu::detail

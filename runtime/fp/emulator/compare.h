@@ -11,11 +11,11 @@ inline constexpr std::uint16_t less = flag::c0;
 inline constexpr std::uint16_t equal = flag::c3;
 inline constexpr std::uint16_t unordered = flag::c3 | flag::c2 | flag::c0;
 
-inline void set_condition(Environment& env, std::uint16_t codes) {
+[[gnu::always_inline]] inline void set_condition(Environment& env, std::uint16_t codes) {
   env.status = static_cast<std::uint16_t>((env.status & ~flag::condition) | codes);
 }
 
-inline bool is_normal_or_zero(Extended x) {
+[[gnu::always_inline]] inline bool is_normal_or_zero(Extended x) {
   return is_normal(x) || is_zero(x);
 }
 
@@ -33,8 +33,9 @@ inline bool is_normal_or_zero(Extended x) {
 }
 
 // Every other pair: NaNs, unsupported encodings, denormals, infinities.
-void compare_special(Environment& env, Extended a, Extended b, bool quiet_nans_allowed);
-void examine_special(Environment& env, Extended x);
+[[gnu::const]] std::uint16_t compare_special(std::uint16_t status, Extended a, Extended b,
+                                             bool quiet_nans_allowed);
+[[gnu::const]] std::uint16_t examine_special(std::uint16_t status, Extended x);
 
 [[gnu::always_inline]] inline void compare_values(Environment& env, Extended a, Extended b,
                                                   bool quiet_nans_allowed) {
@@ -42,7 +43,7 @@ void examine_special(Environment& env, Extended x);
     set_condition(env, order_normal_or_zero(a, b));
     return;
   }
-  compare_special(env, a, b, quiet_nans_allowed);
+  env.status = compare_special(env.status, a, b, quiet_nans_allowed);
 }
 
 }  // namespace detail
@@ -63,7 +64,7 @@ void examine_special(Environment& env, Extended x);
     set_condition(env, is_negative(x) ? flag::c2 | flag::c1 : flag::c2);
     return;
   }
-  examine_special(env, x);
+  env.status = examine_special(env.status, x);
 }
 
 }  // namespace emu

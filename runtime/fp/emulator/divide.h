@@ -26,7 +26,8 @@ namespace detail {
   return round_and_pack(env, a.sign != b.sign, exponent, qr.quotient, extra, precision_of(env));
 }
 
-Extended divide_special(Environment& env, Extended a, Extended b);
+[[gnu::const]] Special divide_special(std::uint16_t control, std::uint16_t status, Extended a,
+                                      Extended b);
 
 }  // namespace detail
 
@@ -36,7 +37,7 @@ Extended divide_special(Environment& env, Extended a, Extended b);
   if (is_normal(a) && is_normal(b)) [[likely]] {
     return divide_finite(env, unpack_normal(a), unpack_normal(b));
   }
-  return divide_special(env, a, b);
+  return take(env, divide_special(env.control, env.status, a, b));
 }
 
 }  // namespace emu

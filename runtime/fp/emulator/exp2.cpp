@@ -52,22 +52,25 @@ constexpr Exp2Tables make_exp2_tables() {
 
 constexpr Exp2Tables exp2_tables = make_exp2_tables();
 
-[[gnu::cold, gnu::noinline]] Extended exp2_special(Environment& env, Extended x) {
-  const Class c = classify(x);
-  Extended result;
-  if (screen_operand(env, c, x, result)) return result;
-  env.status &= ~flag::c1;
-  if (c == Class::zero) return x;
-  if (c == Class::infinity)
-    return is_negative(x) ? pack(true, extended_bias, extended_integer_bit) : x;
-  env.status |= flag::precision;
-  const Unpacked u = unpack_finite(x);
-  if (u.exponent < extended_bias - 13) return exp2_small(env, u);
-  if (u.exponent < extended_bias ||
-      (u.exponent == extended_bias && x.significand == extended_integer_bit)) {
-    return exp2_main(env, u);
-  }
-  return x;  // outside the domain this machine's x87 returns the operand (inexact)
+[[gnu::cold, gnu::noinline]] Special exp2_special(std::uint16_t control, std::uint16_t status,
+                                                  Extended x) {
+  return on_words(control, status, [&](Environment& env) -> Extended {
+    const Class c = classify(x);
+    Extended result;
+    if (screen_operand(env, c, x, result)) return result;
+    env.status &= ~flag::c1;
+    if (c == Class::zero) return x;
+    if (c == Class::infinity)
+      return is_negative(x) ? pack(true, extended_bias, extended_integer_bit) : x;
+    env.status |= flag::precision;
+    const Unpacked u = unpack_finite(x);
+    if (u.exponent < extended_bias - 13) return exp2_small(env, u);
+    if (u.exponent < extended_bias ||
+        (u.exponent == extended_bias && x.significand == extended_integer_bit)) {
+      return exp2_main(env, u);
+    }
+    return x;  // outside the domain this machine's x87 returns the operand (inexact)
+  });
 }
 
 }  // namespace emu::detail

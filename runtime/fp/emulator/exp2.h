@@ -2,8 +2,10 @@
 //
 // For |x| >= 2^-13: x = k / 2^12 + t with |t| <= 2^-13, 2^(k / 2^12) = T1 × T2 from two tables
 // (2^(j / 64) for j = -64..64 and 2^(j / 4096) - 1 for j = 0..63), and
-//   2^x - 1 = (T - 1) + T × E,  E = e^u - 1 = u + u^2 (1/2 + u/6) + u^4 (1/24 + u/120),
-// u = t ln 2, in 124-bit fixed point: u exact to 2^-140 and its square in 64-bit fixed point.
+//   2^x - 1 = (T - 1) + T × u + T × (E - u),
+//   E = e^u - 1 = u + u^2 (1/2 + u/6) + u^4 (1/24 + u/120),
+// u = t ln 2, in 124-bit fixed point: T u exact to 2^-124, E - u (at most 2^-28) in 64-bit fixed
+// point. T u is formed beside the series, so that only one short product follows it.
 // For |x| < 2^-13 the result is x × ln 2 × (1 + u R(u)), R = 1/2 + u/6 + u^2/24 + u^3/120, which
 // keeps its relative accuracy down to the denormals. Before the one rounding the error is below
 // 2^-73 of the result.
@@ -30,6 +32,7 @@ inline constexpr std::int64_t exp_half = std::int64_t{1} << 62;
 inline constexpr std::int64_t exp_sixth = INT64_MAX / 6;
 inline constexpr std::int64_t exp_twenty_fourth = INT64_MAX / 24;
 inline constexpr std::int64_t exp_hundred_twentieth = INT64_MAX / 120;
+inline constexpr std::int64_t exp_hundred_twentieth45 = (std::int64_t{1} << 45) / 120;  // × 2^45
 
 // |x| < 2^-13, nonzero (denormals included).
 [[gnu::always_inline]] inline Extended exp2_small(Environment& env, Unpacked x) {
@@ -65,34 +68,33 @@ inline constexpr std::int64_t exp_hundred_twentieth = INT64_MAX / 120;
   const u128 t1 = exp2_tables.coarse[static_cast<std::size_t>((k >> 6) + 64)];
   const u128 power =
       t1 + (multiply_high(t1, exp2_tables.fine[static_cast<std::size_t>(k & 63)]) >> 5);
-  // |u| × 2^140 = |t| × ln 2 in full, and u × 2^76 for the series.
+  // |u| × 2^140 = |t| × ln 2 in full for the linear term, and u × 2^76 for the series.
   const u128 u_low = static_cast<u128>(t_magnitude) * low_half(ln2_scaled);
   const u128 u_magnitude =
       static_cast<u128>(t_magnitude) * high_half(ln2_scaled) + high_half(u_low);
-  const auto u76 = static_cast<std::int64_t>((high_half(u_magnitude) ^ t_mask) - t_mask);
-  // E - u = u^2 (1/2 + u/6) + u^4 (1/24 + u/120), with u^2 × 2^90.
+  const std::uint64_t u76_unsigned =
+      static_cast<std::uint64_t>(multiply_shift(static_cast<std::int64_t>(low), ln2_q63, 63));
+  const auto u76 = static_cast<std::int64_t>((u76_unsigned ^ x_mask) - x_mask);
+  // E - u = u^2 (1/2 + u/6) + u^4 (1/24 + u/120) >= 0, with u^2 × 2^90.
   const std::int64_t u2 = multiply_shift(u76, u76, 62);
   const std::int64_t low_terms = exp_half + multiply_shift(u76, exp_sixth, 76);
+  // u^4 (1/24 + u/120) needs only 30 good bits: short products of the operands' top bits.
   const std::int64_t high_terms =
-      exp_twenty_fourth + multiply_shift(u76, exp_hundred_twentieth, 76);
-  const std::int64_t inner = low_terms + multiply_shift(u2, high_terms, 90);
-  const std::int64_t tail = multiply_shift(u2, inner, 63);  // × 2^90
-  // |E| = |u| + sign(t) × tail, since |u| > |tail|; E has the sign of t.
-  const auto signed_tail =
-      static_cast<std::int64_t>((static_cast<std::uint64_t>(tail) ^ t_mask) - t_mask);
-  const u128 e_magnitude =
-      add_wide(u_magnitude, make_u128(static_cast<std::uint64_t>(signed_tail >> 14),
-                                      static_cast<std::uint64_t>(signed_tail) << 50));
-  // 2^x - 1 = (T - 1) + T × E, × 2^124. It has the sign of x, so its magnitude is
-  // sign(x) (T - 1) + sign(x) sign(t) |T × E|.
-  const u128 te = multiply_high(power, e_magnitude) >> 14;
-  u128 r_magnitude =
-      add_wide(negate_if((power >> 2) - (u128{1} << 124), x_mask), negate_if(te, x_mask ^ t_mask));
+      exp_twenty_fourth + (((u76 >> 44) * exp_hundred_twentieth45) >> 14);
+  const std::int64_t inner = low_terms + (((u2 >> 32) * (high_terms >> 28)) >> 30);
+  const auto tail = static_cast<std::uint64_t>(multiply_shift(u2, inner, 63));  // × 2^90
+  // 2^x - 1 = (T - 1) + T u + T (E - u), × 2^124, the last with T to 64 bits. It has the sign of
+  // x, so its magnitude is sign(x) (T - 1) + sign(x) sign(t) T |u| + sign(x) T (E - u).
+  const u128 linear = multiply_high(power, u_magnitude) >> 14;
+  const u128 rest = (static_cast<u128>(high_half(power)) * tail) >> 28;
+  u128 r_magnitude = add_wide(add_wide(negate_if((power >> 2) - (u128{1} << 124), x_mask),
+                                       negate_if(linear, x_mask ^ t_mask)),
+                              negate_if(rest, x_mask));
   const int normalised = normalize_wide(r_magnitude);
   return round_wide(env, x.sign, -124 - normalised, r_magnitude);
 }
 
-Extended exp2_special(Environment& env, Extended x);
+[[gnu::const]] Special exp2_special(std::uint16_t control, std::uint16_t status, Extended x);
 
 }  // namespace detail
 
@@ -106,7 +108,7 @@ Extended exp2_special(Environment& env, Extended x);
     const Unpacked u = unpack_normal(x);
     return e < extended_bias - 13 ? exp2_small(env, u) : exp2_main(env, u);
   }
-  return exp2_special(env, x);
+  return take(env, exp2_special(env.control, env.status, x));
 }
 
 }  // namespace emu

@@ -52,11 +52,6 @@ constexpr u128 divide_q127(std::uint64_t n, std::uint64_t d) {
   return (q_high << 64) + (r << 64) / d;
 }
 
-// (a × b) / 2^127 for signed fixed-point operands whose product fits, within a few units.
-inline i128 multiply_q127_signed(i128 a, i128 b) {
-  return with_sign(multiply_high(magnitude_of(a), magnitude_of(b)) << 1, (a < 0) != (b < 0));
-}
-
 // Normalises a nonzero magnitude so that bit 127 is set; returns the shift applied. Branch-free:
 // the magnitudes are data.
 [[gnu::always_inline]] inline int normalize(u128& v) {

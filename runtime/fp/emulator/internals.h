@@ -16,25 +16,25 @@ using i128 = __int128;
 
 enum class Rounding { nearest = 0, down = 1, up = 2, toward_zero = 3 };
 
-inline Rounding rounding_of(const Environment& env) {
+[[gnu::always_inline]] inline Rounding rounding_of(const Environment& env) {
   return static_cast<Rounding>((env.control >> 10) & 3);
 }
 // Significand bits kept by add, subtract, multiply, divide and square root. The reserved setting 1
 // behaves as 64 bits on the hardware.
-inline int precision_of(const Environment& env) {
+[[gnu::always_inline]] inline int precision_of(const Environment& env) {
   if (env.control & 0x100) return 64;
   return (env.control & 0x200) ? 53 : 24;
 }
 
 // True for a normal number: exponent 1..0x7FFE with the integer bit set. The fast paths take these
 // only.
-inline bool is_normal(Extended x) {
+[[gnu::always_inline]] inline bool is_normal(Extended x) {
   return static_cast<std::uint16_t>((x.sign_exponent & 0x7FFF) - 1) < 0x7FFE &&
          static_cast<std::int64_t>(x.significand) < 0;
 }
 
 // True for a zero of either sign.
-inline bool is_zero(Extended x) {
+[[gnu::always_inline]] inline bool is_zero(Extended x) {
   return (x.sign_exponent & 0x7FFF) == 0 && x.significand == 0;
 }
 
@@ -66,48 +66,49 @@ struct Unpacked {
   std::uint64_t significand = 0;
 };
 
-inline Unpacked unpack_normal(Extended x) {
+[[gnu::always_inline]] inline Unpacked unpack_normal(Extended x) {
   return {is_negative(x), exponent_field(x), x.significand};
 }
 
 // For normals, denormals and pseudo-denormals (exponent field 0 stands for exponent 1).
-inline Unpacked unpack_finite(Extended x) {
+[[gnu::always_inline]] inline Unpacked unpack_finite(Extended x) {
   const std::int32_t e = exponent_field(x);
   if (e != 0) return unpack_normal(x);
   const int shift = std::countl_zero(x.significand);
   return {is_negative(x), 1 - shift, x.significand << shift};
 }
 
-inline Extended pack(bool sign, std::uint32_t exponent_field, std::uint64_t significand) {
+[[gnu::always_inline]] inline Extended pack(bool sign, std::uint32_t exponent_field,
+                                            std::uint64_t significand) {
   return {significand, static_cast<std::uint16_t>((sign ? extended_sign_bit : 0) | exponent_field)};
 }
-inline Extended zero_of(bool sign) {
+[[gnu::always_inline]] inline Extended zero_of(bool sign) {
   return pack(sign, 0, 0);
 }
-inline Extended infinity_of(bool sign) {
+[[gnu::always_inline]] inline Extended infinity_of(bool sign) {
   return pack(sign, extended_max_exponent, extended_integer_bit);
 }
 
 // Shifts right, ORing every bit shifted out into the lowest bit ("jamming") so rounding still sees
 // it.
-inline u128 shift_right_jam(u128 v, std::int32_t count) {
+[[gnu::always_inline]] inline u128 shift_right_jam(u128 v, std::int32_t count) {
   if (count <= 0) return v;
   if (count >= 128) return v != 0;
   return (v >> count) | ((v << (128 - count)) != 0);
 }
-inline std::uint64_t shift_right_jam(std::uint64_t v, std::int32_t count) {
+[[gnu::always_inline]] inline std::uint64_t shift_right_jam(std::uint64_t v, std::int32_t count) {
   if (count <= 0) return v;
   if (count >= 64) return v != 0;
   return (v >> count) | ((v << (64 - count)) != 0);
 }
 
-constexpr std::uint64_t high_half(u128 v) {
+[[gnu::always_inline]] constexpr std::uint64_t high_half(u128 v) {
   return static_cast<std::uint64_t>(v >> 64);
 }
-constexpr std::uint64_t low_half(u128 v) {
+[[gnu::always_inline]] constexpr std::uint64_t low_half(u128 v) {
   return static_cast<std::uint64_t>(v);
 }
-constexpr u128 make_u128(std::uint64_t high, std::uint64_t low) {
+[[gnu::always_inline]] constexpr u128 make_u128(std::uint64_t high, std::uint64_t low) {
   return (static_cast<u128>(high) << 64) | low;
 }
 
@@ -149,11 +150,34 @@ struct QuotientRemainder {
   std::uint64_t quotient = 0;
   std::uint64_t remainder = 0;
 };
-inline QuotientRemainder divide_128_by_64(std::uint64_t high, std::uint64_t low,
-                                          std::uint64_t divisor) {
+[[gnu::always_inline]] inline QuotientRemainder divide_128_by_64(std::uint64_t high,
+                                                                 std::uint64_t low,
+                                                                 std::uint64_t divisor) {
   QuotientRemainder r;
   asm("divq %[d]" : "=a"(r.quotient), "=d"(r.remainder) : [d] "r"(divisor), "a"(low), "d"(high));
   return r;
+}
+
+// What a cold path gives back: its result and the status word after it. The cold paths take the
+// control and status words by value and touch nothing else ([[gnu::const]]), so that around their
+// calls the inline paths keep both words in registers.
+struct Special {
+  Extended value;
+  std::uint16_t status = 0;
+};
+
+// Runs a cold path's body on its own copy of the words.
+template <class Body>
+Special on_words(std::uint16_t control, std::uint16_t status, Body body) {
+  Environment env{control, status};
+  const Extended value = body(env);
+  return {value, env.status};
+}
+
+// Takes a cold path's outcome into the caller's words.
+[[gnu::always_inline]] inline Extended take(Environment& env, Special special) {
+  env.status = special.status;
+  return special.value;
 }
 
 // A destination of rounding: significand bits kept and the range of biased exponents (in the
@@ -183,11 +207,16 @@ struct Rounded {
 // setting C1 when the magnitude was rounded up (clearing it otherwise). `significand` has its
 // integer bit set unless the value is zero; the exponent may lie anywhere. The inline part takes
 // in-range results; the rest (carries out of the top, denormals, overflow) is out of line.
-Rounded round_general(Environment& env, bool sign, std::int32_t exponent, std::uint64_t significand,
-                      std::uint64_t extra, Format format);
+struct RoundedSpecial {
+  Rounded rounded;
+  std::uint16_t status = 0;
+};
+[[gnu::const]] RoundedSpecial round_general(std::uint16_t control, std::uint16_t status, bool sign,
+                                            std::int32_t exponent, std::uint64_t significand,
+                                            std::uint64_t extra, Format format);
 
 // Whether an inexact result rounds its magnitude up under a directed rounding control.
-inline bool directed_rounds_up(Rounding rounding, bool sign) {
+[[gnu::always_inline]] inline bool directed_rounds_up(Rounding rounding, bool sign) {
   return rounding == Rounding::up ? !sign : rounding == Rounding::down && sign;
 }
 
@@ -223,17 +252,22 @@ inline bool directed_rounds_up(Rounding rounding, bool sign) {
       return {sign, exponent, (kept + up) << dropped};
     }
   }
-  return round_general(env, sign, exponent, significand, extra, format);
+  const RoundedSpecial general =
+      round_general(env.control, env.status, sign, exponent, significand, extra, format);
+  env.status = general.status;
+  return general.rounded;
 }
 
-inline Extended pack(Rounded r) {
+[[gnu::always_inline]] inline Extended pack(Rounded r) {
   return pack(r.sign, (r.significand >> 63) != 0 ? static_cast<std::uint32_t>(r.exponent) : 0,
               r.significand);
 }
 
 // Rounding into the working format under a reduced precision, 24 or 53 bits (out of line).
-Extended round_and_pack_reduced(Environment& env, bool sign, std::int32_t exponent,
-                                std::uint64_t significand, std::uint64_t extra, int precision);
+[[gnu::const]] Special round_and_pack_reduced(std::uint16_t control, std::uint16_t status,
+                                              bool sign, std::int32_t exponent,
+                                              std::uint64_t significand, std::uint64_t extra,
+                                              int precision);
 
 // Rounding into the working format under a precision of 24, 53 or 64 bits; 64 bits inline.
 [[gnu::always_inline]] inline Extended round_and_pack(Environment& env, bool sign,
@@ -243,7 +277,8 @@ Extended round_and_pack_reduced(Environment& env, bool sign, std::int32_t expone
   if (precision == 64) [[likely]] {
     return pack(round_to_format(env, sign, exponent, significand, extra, working_format(64)));
   }
-  return round_and_pack_reduced(env, sign, exponent, significand, extra, precision);
+  return take(env, round_and_pack_reduced(env.control, env.status, sign, exponent, significand,
+                                          extra, precision));
 }
 
 // The special-operand rules, in one place (nan_rules.cpp).

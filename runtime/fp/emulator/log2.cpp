@@ -91,32 +91,35 @@ constexpr LogTables log_tables = make_log_tables();
 static_assert(coarse_reduction_fits(log_tables) && fine_reduction_fits(log_tables) &&
               log_tables_outweigh_series(log_tables));
 
-[[gnu::cold, gnu::noinline]] Extended log2_special(Environment& env, Extended x, Extended y) {
-  const Class cx = classify(x);
-  const Class cy = classify(y);
-  Extended result;
-  // The order of the x87's checks: unsupported and NaN operands, invalid operations, division by
-  // zero, and only then denormal operands.
-  if (cx == Class::unsupported || cy == Class::unsupported) return invalid_result(env);
-  if (is_nan(cx) || is_nan(cy)) return propagate_nan(env, x, y);
-  env.status &= ~flag::c1;
-  if (is_negative(x) && cx != Class::zero) return invalid_result(env);
-  const bool y_sign = is_negative(y);
-  if (cx == Class::zero) {
-    if (cy == Class::zero) return invalid_result(env);
-    if (cy != Class::infinity) env.status |= flag::zero_divide;
-    return infinity_of(!y_sign);
-  }
-  if (cx == Class::infinity && cy == Class::zero) return invalid_result(env);
-  if (x == extended_one && cy == Class::infinity) return invalid_result(env);
-  if (screen_operands(env, cx, cy, x, y, result)) return result;
-  if (cx == Class::infinity) return infinity_of(y_sign);
-  const bool is_one = x == extended_one;
-  const bool below_one = exponent_field(x) < extended_bias;
-  if (cy == Class::infinity) return infinity_of(y_sign != below_one);
-  if (cy == Class::zero) return zero_of(is_one ? y_sign : y_sign != below_one);
-  if (is_one) return zero_of(y_sign);
-  return log2_finite(env, unpack_finite(x), unpack_finite(y));
+[[gnu::cold, gnu::noinline]] Special log2_special(std::uint16_t control, std::uint16_t status,
+                                                  Extended x, Extended y) {
+  return on_words(control, status, [&](Environment& env) -> Extended {
+    const Class cx = classify(x);
+    const Class cy = classify(y);
+    Extended result;
+    // The order of the x87's checks: unsupported and NaN operands, invalid operations, division by
+    // zero, and only then denormal operands.
+    if (cx == Class::unsupported || cy == Class::unsupported) return invalid_result(env);
+    if (is_nan(cx) || is_nan(cy)) return propagate_nan(env, x, y);
+    env.status &= ~flag::c1;
+    if (is_negative(x) && cx != Class::zero) return invalid_result(env);
+    const bool y_sign = is_negative(y);
+    if (cx == Class::zero) {
+      if (cy == Class::zero) return invalid_result(env);
+      if (cy != Class::infinity) env.status |= flag::zero_divide;
+      return infinity_of(!y_sign);
+    }
+    if (cx == Class::infinity && cy == Class::zero) return invalid_result(env);
+    if (x == extended_one && cy == Class::infinity) return invalid_result(env);
+    if (screen_operands(env, cx, cy, x, y, result)) return result;
+    if (cx == Class::infinity) return infinity_of(y_sign);
+    const bool is_one = x == extended_one;
+    const bool below_one = exponent_field(x) < extended_bias;
+    if (cy == Class::infinity) return infinity_of(y_sign != below_one);
+    if (cy == Class::zero) return zero_of(is_one ? y_sign : y_sign != below_one);
+    if (is_one) return zero_of(y_sign);
+    return log2_finite(env, unpack_finite(x), unpack_finite(y));
+  });
 }
 
 }  // namespace emu::detail

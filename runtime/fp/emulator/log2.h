@@ -37,10 +37,11 @@ extern const LogTables log_tables;
   constexpr std::int64_t half = std::int64_t{1} << 62;  // the coefficients × 2^63
   constexpr std::int64_t third = INT64_MAX / 3;
   constexpr std::int64_t quarter = std::int64_t{1} << 61;
-  constexpr std::int64_t fifth = INT64_MAX / 5;
+  constexpr std::int64_t fifth45 = (std::int64_t{1} << 45) / 5;  // × 2^45
   const std::int64_t r2 = multiply_shift(r77, r77, 77);
   const std::int64_t low = -half + multiply_shift(r77, third, 77);
-  const std::int64_t high = -quarter + multiply_shift(r77, fifth, 77);
+  // r^3/5 needs only 30 good bits: r to 32 fraction bits, one short product.
+  const std::int64_t high = -quarter + (((r77 >> 45) * fifth45) >> 14);
   return multiply_shift(r77, low + multiply_shift(r2, high, 77), 62);
 }
 
@@ -52,13 +53,16 @@ extern const LogTables log_tables;
   // m × c1 × 2^74 and m × c1 × c2 × 2^90 are exact integers. r1 × 2^127 and r × 2^127 wrap
   // harmlessly, since they are small.
   const u128 mc = static_cast<u128>(x.significand) * log_tables.coarse_multiplier[coarse];
-  const i128 r1 = static_cast<i128>((mc << 53) - (u128{1} << 127));
-  const auto fine = static_cast<unsigned>(((r1 + (i128{1} << 112)) >> 113) + log_fine_offset);
+  // r1 × 2^14 = mc / 2^60 - 2^14, rounded to the fine entry.
+  const auto fine =
+      static_cast<unsigned>((((low_half(mc >> 59)) + 1) >> 1) - (1 << 14) + log_fine_offset);
   const u128 mcc = mc * log_tables.fine_multiplier[fine];
   const i128 r = static_cast<i128>((mcc << 37) - (u128{1} << 127));
+  // r × 2^77 = mcc / 2^13 - 2^77, in 64 bits since |r| < 2^-14.6.
+  const auto r77 = static_cast<std::int64_t>(low_half(mcc >> 13));
   const i128 table =
       (static_cast<i128>(e) << 112) + log_tables.coarse_log[coarse] + log_tables.fine_log[fine];
-  const std::int64_t q = log_series(static_cast<std::int64_t>(r >> 50));
+  const std::int64_t q = log_series(r77);
   // log2(1 + r) = R + R × q with R = r × log2(e): the 128-bit product beside the series.
   u128 r_magnitude = magnitude_of(r);
   if (table == 0) [[unlikely]] {
@@ -79,7 +83,8 @@ extern const LogTables log_tables;
   return round_wide_times(env, negative, -112, magnitude, y);
 }
 
-Extended log2_special(Environment& env, Extended x, Extended y);
+[[gnu::const]] Special log2_special(std::uint16_t control, std::uint16_t status, Extended x,
+                                    Extended y);
 
 }  // namespace detail
 
@@ -90,7 +95,7 @@ Extended log2_special(Environment& env, Extended x, Extended y);
     env.status &= ~flag::c1;
     return log2_finite(env, unpack_normal(x), unpack_normal(y));
   }
-  return log2_special(env, x, y);
+  return take(env, log2_special(env.control, env.status, x, y));
 }
 
 }  // namespace emu

@@ -16,7 +16,8 @@ namespace detail {
                         precision_of(env));
 }
 
-Extended multiply_special(Environment& env, Extended a, Extended b);
+[[gnu::const]] Special multiply_special(std::uint16_t control, std::uint16_t status, Extended a,
+                                        Extended b);
 
 }  // namespace detail
 
@@ -26,7 +27,7 @@ Extended multiply_special(Environment& env, Extended a, Extended b);
   if (is_normal(a) && is_normal(b)) [[likely]] {
     return multiply_finite(env, unpack_normal(a), unpack_normal(b));
   }
-  return multiply_special(env, a, b);
+  return take(env, multiply_special(env.control, env.status, a, b));
 }
 
 }  // namespace emu

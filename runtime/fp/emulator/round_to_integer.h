@@ -6,8 +6,8 @@
 namespace emu {
 namespace detail {
 
-inline bool rounds_away(Rounding rounding, bool sign, bool odd, std::uint64_t rest,
-                        std::uint64_t half) {
+[[gnu::always_inline]] inline bool rounds_away(Rounding rounding, bool sign, bool odd,
+                                               std::uint64_t rest, std::uint64_t half) {
   switch (rounding) {
     case Rounding::nearest:
       return rest > half || (rest == half && odd);
@@ -56,7 +56,7 @@ inline bool rounds_away(Rounding rounding, bool sign, bool odd, std::uint64_t re
   return pack(x.sign, exponent, significand);
 }
 
-Extended round_special(Environment& env, Extended x);
+[[gnu::const]] Special round_special(std::uint16_t control, std::uint16_t status, Extended x);
 
 }  // namespace detail
 
@@ -65,7 +65,7 @@ Extended round_special(Environment& env, Extended x);
   using namespace detail;
   if (is_normal(x)) [[likely]]
     return round_finite(env, unpack_normal(x));
-  return round_special(env, x);
+  return take(env, round_special(env.control, env.status, x));
 }
 
 }  // namespace emu

@@ -7,7 +7,7 @@ namespace emu {
 namespace detail {
 
 // trunc(n) for a finite n, clamped where any larger magnitude gives the same overflow or underflow.
-inline std::int32_t truncated_scale(Unpacked n) {
+[[gnu::always_inline]] inline std::int32_t truncated_scale(Unpacked n) {
   const std::int32_t e = n.exponent - extended_bias;
   if (e < 0) return 0;
   const std::int32_t magnitude =
@@ -15,11 +15,12 @@ inline std::int32_t truncated_scale(Unpacked n) {
   return n.sign ? -magnitude : magnitude;
 }
 
-inline Extended scale_finite(Environment& env, Unpacked x, Unpacked n) {
+[[gnu::always_inline]] inline Extended scale_finite(Environment& env, Unpacked x, Unpacked n) {
   return round_and_pack(env, x.sign, x.exponent + truncated_scale(n), x.significand, 0, 64);
 }
 
-Extended scale_special(Environment& env, Extended x, Extended n);
+[[gnu::const]] Special scale_special(std::uint16_t control, std::uint16_t status, Extended x,
+                                     Extended n);
 
 }  // namespace detail
 
@@ -29,7 +30,7 @@ Extended scale_special(Environment& env, Extended x, Extended n);
   if (is_normal(x) && is_normal(n)) [[likely]] {
     return scale_finite(env, unpack_normal(x), unpack_normal(n));
   }
-  return scale_special(env, x, n);
+  return take(env, scale_special(env.control, env.status, x, n));
 }
 
 }  // namespace emu

@@ -10,7 +10,7 @@ namespace detail {
 inline constexpr int single_bias = 127;
 inline constexpr std::uint32_t single_sign_bit = 0x80000000;
 
-inline std::uint32_t pack_single(Rounded r) {
+[[gnu::always_inline]] inline std::uint32_t pack_single(Rounded r) {
   const std::uint32_t sign_bits = r.sign ? single_sign_bit : 0;
   const auto fraction = static_cast<std::uint32_t>(r.significand >> 40);
   if ((r.significand >> 63) == 0) return sign_bits | fraction;  // a denormal or zero
@@ -20,8 +20,14 @@ inline std::uint32_t pack_single(Rounded r) {
 }
 
 // Zeros, denormals, infinities and NaNs of either format.
-Extended load_single_special(Environment& env, std::uint32_t bits);
-std::uint32_t store_single_special(Environment& env, Extended x);
+[[gnu::const]] Special load_single_special(std::uint16_t control, std::uint16_t status,
+                                           std::uint32_t bits);
+struct SingleSpecial {
+  std::uint32_t bits = 0;
+  std::uint16_t status = 0;
+};
+[[gnu::const]] SingleSpecial store_single_special(std::uint16_t control, std::uint16_t status,
+                                                  Extended x);
 
 }  // namespace detail
 
@@ -34,7 +40,7 @@ std::uint32_t store_single_special(Environment& env, Extended x);
     return pack((bits & single_sign_bit) != 0, field - single_bias + extended_bias,
                 extended_integer_bit | (std::uint64_t{bits & 0x7FFFFF} << 40));
   }
-  return load_single_special(env, bits);
+  return take(env, load_single_special(env.control, env.status, bits));
 }
 
 // FST m32: rounds under the rounding control to single's precision and range.
@@ -44,7 +50,9 @@ std::uint32_t store_single_special(Environment& env, Extended x);
     return pack_single(
         round_to_format(env, is_negative(x), exponent_field(x), x.significand, 0, single_format));
   }
-  return store_single_special(env, x);
+  const SingleSpecial special = store_single_special(env.control, env.status, x);
+  env.status = special.status;
+  return special.bits;
 }
 
 }  // namespace emu

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <bit>
-#include <cmath>
 
 #include "runtime/fp/emulator/internals.h"
 
@@ -16,7 +15,7 @@ struct ExactRoot {
   std::uint64_t root = 0;
   std::uint64_t extra = 0;
 };
-ExactRoot exact_root(u128 radicand, std::uint64_t estimate);
+[[gnu::const]] ExactRoot exact_root(u128 radicand, std::uint64_t estimate);
 
 // For a positive finite operand. The radicand R is the significand scaled to [2^126, 2^128) with
 // an exponent of the right parity, R ≈ v × 2^74 with v its top 53 or 54 bits as a double. The
@@ -32,7 +31,8 @@ ExactRoot exact_root(u128 radicand, std::uint64_t estimate);
       odd ? make_u128(x.significand, 0) : make_u128(x.significand >> 1, x.significand << 63);
   const auto v = static_cast<double>(static_cast<std::int64_t>((x.significand >> 11) << odd));
   const double inverse = 1.0 / v;  // beside the square root, not after it
-  const double s = std::sqrt(v);   // in [2^26, 2^27)
+  double s = 0;  // sqrt(v), in [2^26, 2^27): the instruction alone, with no error path
+  asm("sqrtsd %1, %0" : "=x"(s) : "x"(v));
   // root0 = s × 2^37: s's significand bits, exactly.
   const std::uint64_t s_bits = std::bit_cast<std::uint64_t>(s);
   const std::uint64_t root0 = ((s_bits & 0xFFFFFFFFFFFFF) | 0x10000000000000) << 11;
@@ -57,7 +57,7 @@ ExactRoot exact_root(u128 radicand, std::uint64_t estimate);
   return round_and_pack(env, false, (e >> 1) + extended_bias, root, extra, precision_of(env));
 }
 
-Extended square_root_special(Environment& env, Extended x);
+[[gnu::const]] Special square_root_special(std::uint16_t control, std::uint16_t status, Extended x);
 
 }  // namespace detail
 
@@ -66,7 +66,7 @@ Extended square_root_special(Environment& env, Extended x);
   using namespace detail;
   if (is_normal(x) && !is_negative(x)) [[likely]]
     return square_root_finite(env, unpack_normal(x));
-  return square_root_special(env, x);
+  return take(env, square_root_special(env.control, env.status, x));
 }
 
 }  // namespace emu
