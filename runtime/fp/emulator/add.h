@@ -62,7 +62,7 @@ namespace detail {
                                    Extended b, bool negate_b);
 
 // A normal number plus or minus zero, under 64-bit precision: the number itself, exactly.
-[[gnu::always_inline]] inline bool adds_zero(const Environment& env, Extended a, Extended b) {
+inline bool adds_zero(const Environment& env, Extended a, Extended b) {
   return is_normal(a) && is_zero(b) && precision_of(env) == 64;
 }
 

@@ -11,11 +11,11 @@ inline constexpr std::uint16_t less = flag::c0;
 inline constexpr std::uint16_t equal = flag::c3;
 inline constexpr std::uint16_t unordered = flag::c3 | flag::c2 | flag::c0;
 
-[[gnu::always_inline]] inline void set_condition(Environment& env, std::uint16_t codes) {
+inline void set_condition(Environment& env, std::uint16_t codes) {
   env.status = static_cast<std::uint16_t>((env.status & ~flag::condition) | codes);
 }
 
-[[gnu::always_inline]] inline bool is_normal_or_zero(Extended x) {
+inline bool is_normal_or_zero(Extended x) {
   return is_normal(x) || is_zero(x);
 }
 

@@ -16,25 +16,25 @@ using i128 = __int128;
 
 enum class Rounding { nearest = 0, down = 1, up = 2, toward_zero = 3 };
 
-[[gnu::always_inline]] inline Rounding rounding_of(const Environment& env) {
+inline Rounding rounding_of(const Environment& env) {
   return static_cast<Rounding>((env.control >> 10) & 3);
 }
 // Significand bits kept by add, subtract, multiply, divide and square root. The reserved setting 1
 // behaves as 64 bits on the hardware.
-[[gnu::always_inline]] inline int precision_of(const Environment& env) {
+inline int precision_of(const Environment& env) {
   if (env.control & 0x100) return 64;
   return (env.control & 0x200) ? 53 : 24;
 }
 
 // True for a normal number: exponent 1..0x7FFE with the integer bit set. The fast paths take these
 // only.
-[[gnu::always_inline]] inline bool is_normal(Extended x) {
+inline bool is_normal(Extended x) {
   return static_cast<std::uint16_t>((x.sign_exponent & 0x7FFF) - 1) < 0x7FFE &&
          static_cast<std::int64_t>(x.significand) < 0;
 }
 
 // True for a zero of either sign.
-[[gnu::always_inline]] inline bool is_zero(Extended x) {
+inline bool is_zero(Extended x) {
   return (x.sign_exponent & 0x7FFF) == 0 && x.significand == 0;
 }
 
@@ -66,49 +66,48 @@ struct Unpacked {
   std::uint64_t significand = 0;
 };
 
-[[gnu::always_inline]] inline Unpacked unpack_normal(Extended x) {
+inline Unpacked unpack_normal(Extended x) {
   return {is_negative(x), exponent_field(x), x.significand};
 }
 
 // For normals, denormals and pseudo-denormals (exponent field 0 stands for exponent 1).
-[[gnu::always_inline]] inline Unpacked unpack_finite(Extended x) {
+inline Unpacked unpack_finite(Extended x) {
   const std::int32_t e = exponent_field(x);
   if (e != 0) return unpack_normal(x);
   const int shift = std::countl_zero(x.significand);
   return {is_negative(x), 1 - shift, x.significand << shift};
 }
 
-[[gnu::always_inline]] inline Extended pack(bool sign, std::uint32_t exponent_field,
-                                            std::uint64_t significand) {
+inline Extended pack(bool sign, std::uint32_t exponent_field, std::uint64_t significand) {
   return {significand, static_cast<std::uint16_t>((sign ? extended_sign_bit : 0) | exponent_field)};
 }
-[[gnu::always_inline]] inline Extended zero_of(bool sign) {
+inline Extended zero_of(bool sign) {
   return pack(sign, 0, 0);
 }
-[[gnu::always_inline]] inline Extended infinity_of(bool sign) {
+inline Extended infinity_of(bool sign) {
   return pack(sign, extended_max_exponent, extended_integer_bit);
 }
 
 // Shifts right, ORing every bit shifted out into the lowest bit ("jamming") so rounding still sees
 // it.
-[[gnu::always_inline]] inline u128 shift_right_jam(u128 v, std::int32_t count) {
+inline u128 shift_right_jam(u128 v, std::int32_t count) {
   if (count <= 0) return v;
   if (count >= 128) return v != 0;
   return (v >> count) | ((v << (128 - count)) != 0);
 }
-[[gnu::always_inline]] inline std::uint64_t shift_right_jam(std::uint64_t v, std::int32_t count) {
+inline std::uint64_t shift_right_jam(std::uint64_t v, std::int32_t count) {
   if (count <= 0) return v;
   if (count >= 64) return v != 0;
   return (v >> count) | ((v << (64 - count)) != 0);
 }
 
-[[gnu::always_inline]] constexpr std::uint64_t high_half(u128 v) {
+constexpr std::uint64_t high_half(u128 v) {
   return static_cast<std::uint64_t>(v >> 64);
 }
-[[gnu::always_inline]] constexpr std::uint64_t low_half(u128 v) {
+constexpr std::uint64_t low_half(u128 v) {
   return static_cast<std::uint64_t>(v);
 }
-[[gnu::always_inline]] constexpr u128 make_u128(std::uint64_t high, std::uint64_t low) {
+constexpr u128 make_u128(std::uint64_t high, std::uint64_t low) {
   return (static_cast<u128>(high) << 64) | low;
 }
 
@@ -150,9 +149,8 @@ struct QuotientRemainder {
   std::uint64_t quotient = 0;
   std::uint64_t remainder = 0;
 };
-[[gnu::always_inline]] inline QuotientRemainder divide_128_by_64(std::uint64_t high,
-                                                                 std::uint64_t low,
-                                                                 std::uint64_t divisor) {
+inline QuotientRemainder divide_128_by_64(std::uint64_t high, std::uint64_t low,
+                                          std::uint64_t divisor) {
   QuotientRemainder r;
   asm("divq %[d]" : "=a"(r.quotient), "=d"(r.remainder) : [d] "r"(divisor), "a"(low), "d"(high));
   return r;
@@ -216,7 +214,7 @@ struct RoundedSpecial {
                                             std::uint64_t extra, Format format);
 
 // Whether an inexact result rounds its magnitude up under a directed rounding control.
-[[gnu::always_inline]] inline bool directed_rounds_up(Rounding rounding, bool sign) {
+inline bool directed_rounds_up(Rounding rounding, bool sign) {
   return rounding == Rounding::up ? !sign : rounding == Rounding::down && sign;
 }
 
@@ -258,7 +256,7 @@ struct RoundedSpecial {
   return general.rounded;
 }
 
-[[gnu::always_inline]] inline Extended pack(Rounded r) {
+inline Extended pack(Rounded r) {
   return pack(r.sign, (r.significand >> 63) != 0 ? static_cast<std::uint32_t>(r.exponent) : 0,
               r.significand);
 }

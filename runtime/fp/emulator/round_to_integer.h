@@ -6,8 +6,8 @@
 namespace emu {
 namespace detail {
 
-[[gnu::always_inline]] inline bool rounds_away(Rounding rounding, bool sign, bool odd,
-                                               std::uint64_t rest, std::uint64_t half) {
+inline bool rounds_away(Rounding rounding, bool sign, bool odd, std::uint64_t rest,
+                        std::uint64_t half) {
   switch (rounding) {
     case Rounding::nearest:
       return rest > half || (rest == half && odd);

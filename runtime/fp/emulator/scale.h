@@ -7,7 +7,7 @@ namespace emu {
 namespace detail {
 
 // trunc(n) for a finite n, clamped where any larger magnitude gives the same overflow or underflow.
-[[gnu::always_inline]] inline std::int32_t truncated_scale(Unpacked n) {
+inline std::int32_t truncated_scale(Unpacked n) {
   const std::int32_t e = n.exponent - extended_bias;
   if (e < 0) return 0;
   const std::int32_t magnitude =
@@ -15,7 +15,7 @@ namespace detail {
   return n.sign ? -magnitude : magnitude;
 }
 
-[[gnu::always_inline]] inline Extended scale_finite(Environment& env, Unpacked x, Unpacked n) {
+inline Extended scale_finite(Environment& env, Unpacked x, Unpacked n) {
   return round_and_pack(env, x.sign, x.exponent + truncated_scale(n), x.significand, 0, 64);
 }
 

@@ -10,7 +10,7 @@ namespace detail {
 inline constexpr int single_bias = 127;
 inline constexpr std::uint32_t single_sign_bit = 0x80000000;
 
-[[gnu::always_inline]] inline std::uint32_t pack_single(Rounded r) {
+inline std::uint32_t pack_single(Rounded r) {
   const std::uint32_t sign_bits = r.sign ? single_sign_bit : 0;
   const auto fraction = static_cast<std::uint32_t>(r.significand >> 40);
   if ((r.significand >> 63) == 0) return sign_bits | fraction;  // a denormal or zero
