@@ -223,8 +223,19 @@ inline bool directed_rounds_up(Rounding rounding, bool sign) {
                                                       std::uint64_t significand,
                                                       std::uint64_t extra, Format format) {
   if (exponent >= format.min_exponent && exponent <= format.max_exponent) [[likely]] {
-    // Branch-free: whether a result rounds up is data, not control flow. The first dropped bit,
-    // whether anything lies below it, and the kept bits; 64-bit precision drops only `extra`.
+    // Branch-free: whether a result rounds up is data, not control flow.
+    if (format.precision == 64 && rounding_of(env) == Rounding::nearest) [[likely]] {
+      // Only `extra` is dropped: up above one half, and at one half for an odd significand.
+      const std::uint64_t up = extra > extended_integer_bit - (significand & 1);
+      const std::uint64_t rounded = significand + up;
+      if (rounded != 0) [[likely]] {  // no carry out of the top
+        env.status = static_cast<std::uint16_t>((env.status & ~flag::c1) |
+                                                (std::uint64_t{extra != 0} << 5) | (up << 9));
+        return {sign, exponent, rounded};
+      }
+    }
+    // The first dropped bit, whether anything lies below it, and the kept bits; 64-bit precision
+    // drops only `extra`.
     const int dropped = 64 - format.precision;
     std::uint64_t kept = significand;
     std::uint64_t first = extra >> 63;
@@ -244,7 +255,7 @@ inline bool directed_rounds_up(Rounding rounding, bool sign) {
     } else {
       up = inexact & directed_rounds_up(rounding, sign);
     }
-    if (((kept + up) >> (format.precision - 1)) == 1) [[likely]] {  // no carry out of the top
+    if (((kept + up) >> (format.precision - 1)) == 1) {  // no carry out of the top
       env.status =
           static_cast<std::uint16_t>((env.status & ~flag::c1) | (inexact << 5) | (up << 9));
       return {sign, exponent, (kept + up) << dropped};
