@@ -21,8 +21,8 @@ namespace {
 using emu::Environment;
 using namespace emu::accuracy;
 
-// The emulator carries more than 74 good bits before its one rounding, so it is off by at most half
-// a unit plus a small fraction.
+// Before its one rounding the emulator is within 2^-72 of the exact result, so it is off by at most
+// half a unit and a few thousandths.
 constexpr double bound = 0.53;
 
 TEST(YLog2X, AccurateAgainstMpfr) {

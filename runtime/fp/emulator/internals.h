@@ -125,9 +125,6 @@ constexpr u128 make_u128(std::uint64_t high, std::uint64_t low) {
 [[gnu::always_inline]] inline u128 magnitude_of(i128 v) {
   return negate_if(static_cast<u128>(v), sign_mask(v));
 }
-[[gnu::always_inline]] inline i128 with_sign(u128 magnitude, bool negative) {
-  return static_cast<i128>(negate_if(magnitude, 0 - static_cast<std::uint64_t>(negative)));
-}
 
 // a + b, added in 64-bit halves with the carry, which keeps both in registers.
 [[gnu::always_inline]] inline u128 add_wide(u128 a, u128 b) {

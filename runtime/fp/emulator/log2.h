@@ -32,7 +32,7 @@ struct LogTables {
 };
 extern const LogTables log_tables;
 
-// q(r) × 2^78 for r × 2^77 (|r| < 2^-14.5), in Estrin's order for a short chain of products.
+// q(r) × 2^78 for r × 2^77 (|r| < 2^-14.6), in Estrin's order for a short chain of products.
 [[gnu::always_inline]] inline std::int64_t log_series(std::int64_t r77) {
   constexpr std::int64_t half = std::int64_t{1} << 62;  // the coefficients × 2^63
   constexpr std::int64_t third = INT64_MAX / 3;
@@ -50,8 +50,8 @@ extern const LogTables log_tables;
   env.status |= flag::precision;  // the x87 reports every such result as inexact
   const std::int32_t e = x.exponent - extended_bias;
   const auto coarse = static_cast<unsigned>(((x.significand >> 55) - 255) >> 1);
-  // m × c1 × 2^74 and m × c1 × c2 × 2^90 are exact integers. r1 × 2^127 and r × 2^127 wrap
-  // harmlessly, since they are small.
+  // m × c1 × 2^74 and m × c1 × c2 × 2^90 are exact integers; r × 2^127 wraps harmlessly, since r
+  // is small.
   const u128 mc = static_cast<u128>(x.significand) * log_tables.coarse_multiplier[coarse];
   // r1 × 2^14 = mc / 2^60 - 2^14, rounded to the fine entry.
   const auto fine =
