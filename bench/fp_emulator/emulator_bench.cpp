@@ -1,5 +1,6 @@
-// Speed of the software x87: each operation on normal operands, and one pass of the test's counting
-// loop on the emulator beside the same pass as raw x87 instructions.
+// Speed of the software x87: each operation on normal operands, alone and chained (each result the
+// next operand, as the operations of a pass wait for one another), and one pass of the test's
+// counting loop on the emulator beside the same pass as raw x87 instructions.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -40,6 +41,45 @@ void unary(benchmark::State& state, Extended x) {
 
 Extended y_log2_x_of(Environment& env, Extended x, Extended y) {
   return emu::y_log2_x(env, x, y);
+}
+
+// The latency of an operation: each result's significand becomes the next operand's, under a fixed
+// sign and exponent, so that every operation waits for the one before.
+template <Extended (*Op)(Environment&, Extended)>
+void chained(benchmark::State& state, std::uint16_t sign_exponent) {
+  Environment env;
+  std::uint64_t significand = seven_fifths.significand;
+  for (auto _ : state) {
+    significand = Op(env, Extended{significand, sign_exponent}).significand | extended_integer_bit;
+  }
+  benchmark::DoNotOptimize(significand);
+  benchmark::DoNotOptimize(env.status);
+}
+
+Extended hundredth_log2_of(Environment& env, Extended x) {
+  return emu::y_log2_x(env, x, emu::load_single(env, exponent_single));
+}
+Extended plus_one(Environment& env, Extended x) {
+  return emu::add(env, x, extended_one);
+}
+Extended times_seven_fifths(Environment& env, Extended x) {
+  return emu::multiply(env, x, seven_fifths);
+}
+
+void bm_chain_y_log2_x(benchmark::State& s) {
+  chained<hundredth_log2_of>(s, 0x4010);  // x in [2^17, 2^18)
+}
+void bm_chain_exp2_minus_1(benchmark::State& s) {
+  chained<emu::exp2_minus_1>(s, 0x3FFC);  // x in [1/16, 1/8)
+}
+void bm_chain_square_root(benchmark::State& s) {
+  chained<emu::square_root>(s, 0x4010);
+}
+void bm_chain_add(benchmark::State& s) {
+  chained<plus_one>(s, 0x3FFC);
+}
+void bm_chain_multiply(benchmark::State& s) {
+  chained<times_seven_fifths>(s, 0x3FFF);
 }
 
 void bm_add(benchmark::State& s) {
@@ -172,6 +212,11 @@ BENCHMARK(bm_round_to_integer);
 BENCHMARK(bm_scale);
 BENCHMARK(bm_y_log2_x);
 BENCHMARK(bm_exp2_minus_1);
+BENCHMARK(bm_chain_y_log2_x);
+BENCHMARK(bm_chain_exp2_minus_1);
+BENCHMARK(bm_chain_square_root);
+BENCHMARK(bm_chain_add);
+BENCHMARK(bm_chain_multiply);
 BENCHMARK(bm_pass_emulator);
 BENCHMARK(bm_pass_x87);
 

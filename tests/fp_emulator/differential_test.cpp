@@ -1,6 +1,8 @@
 // Differential test of the elementary operations against this machine's x87: every precision and
-// rounding control, a table of special operands and seeded random operands; result bits, exception
-// flags and the condition codes that each instruction defines must be identical.
+// rounding control, each from a status word with the condition codes clear and with them set, a
+// table of special operands and seeded random operands; result bits, exception flags and the
+// condition codes that each instruction defines (C1 included, which a NaN result clears) must be
+// identical.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +31,10 @@ std::vector<std::uint16_t> control_words() {
   return words;
 }
 
+// The status word before each operation: no flags with C0..C3 clear, and with all four set, so that
+// a condition code the instruction leaves alone, clears or sets shows either way.
+constexpr std::uint16_t statuses_before[] = {0x0000, 0x4700};
+
 std::string hex(Extended x) {
   char text[32];
   std::snprintf(text, sizeof text, "%04X:%016" PRIX64, x.sign_exponent, x.significand);
@@ -45,7 +51,7 @@ class OperandSource {
 
   std::uint64_t significand() {
     std::uint64_t s = bits() | extended_integer_bit;
-    switch (bits() % 4) {
+    switch (bits() % 5) {
       case 0:  // random
         break;
       case 1:  // trailing zeros
@@ -60,6 +66,12 @@ class OperandSource {
         const int offset = static_cast<int>(bits() % 3) - 1;
         s &= ~std::uint64_t{0} << (point + offset);
         s |= std::uint64_t{1} << (point - 1);
+        break;
+      }
+      case 4: {  // a square, or twice one, plus a little: square roots on a rounding boundary
+        const std::uint64_t j = (bits() >> 33) | 0x80000000;
+        const std::uint64_t square = bits() % 2 ? j * j : 2 * (j & 0xB504F333) * (j & 0xB504F333);
+        s = (square + bits() % 8 - 4) | extended_integer_bit;
         break;
       }
     }
@@ -84,9 +96,10 @@ class OperandSource {
     }
   }
 
-  // A second operand, often close to the first so that sums cancel and quotients sit near 1.
+  // A second operand, often close to the first so that sums cancel and quotients sit near 1, and
+  // now and then a zero (the comparisons' fast path against zero).
   Extended partner(Extended a) {
-    switch (bits() % 4) {
+    switch (bits() % 8) {
       case 0:
         return {a.significand + (bits() % 8) - 4,
                 static_cast<std::uint16_t>(a.sign_exponent ^ 0x8000)};
@@ -95,6 +108,8 @@ class OperandSource {
             static_cast<std::uint16_t>((a.sign_exponent & 0x7FFF) - bits() % 70);
         return {significand(), static_cast<std::uint16_t>((bits() & 0x8000) | e)};
       }
+      case 2:
+        return {0, static_cast<std::uint16_t>(bits() & 0x8000)};
       default:
         return value();
     }
@@ -113,8 +128,9 @@ struct Mismatch {
 };
 
 template <typename Describe>
-void check(Mismatch& m, const char* name, std::uint16_t control, Describe operands, x87::Outcome hw,
-           Extended emu_value, std::uint16_t emu_status, std::uint16_t mask) {
+void check(Mismatch& m, const char* name, std::uint16_t control, std::uint16_t before,
+           Describe operands, x87::Outcome hw, Extended emu_value, std::uint16_t emu_status,
+           std::uint16_t mask) {
   if (hw.value == emu_value && (hw.status & mask) == (emu_status & mask)) [[likely]]
     return;
   ++m.count;
@@ -123,8 +139,9 @@ void check(Mismatch& m, const char* name, std::uint16_t control, Describe operan
   if (m.kinds.size() < 12 && std::find(m.kinds.begin(), m.kinds.end(), kind) == m.kinds.end()) {
     m.kinds.push_back(kind);
     char line[256];
-    std::snprintf(line, sizeof line, "%s cw=%04X %s: x87 %s sw=%04X, emulator %s sw=%04X\n", name,
-                  control, operands().c_str(), hex(hw.value).c_str(), hw.status & mask,
+    std::snprintf(line, sizeof line,
+                  "%s cw=%04X sw=%04X before, %s: x87 %s sw=%04X, emulator %s sw=%04X\n", name,
+                  control, before, operands().c_str(), hex(hw.value).c_str(), hw.status & mask,
                   hex(emu_value).c_str(), emu_status & mask);
     m.first += line;
   }
@@ -134,9 +151,10 @@ constexpr std::uint16_t exceptions = 0x023F;        // IE..PE and C1, the round-
 constexpr std::uint16_t comparison_codes = 0x4500;  // C3, C2, C0
 constexpr std::uint16_t examine_codes = 0x4700;     // C3, C2, C1, C0
 
+// Each case is named by its instruction.
 struct BinaryCase {
   const char* name = "";
-  x87::Outcome (*hardware)(Extended, Extended, std::uint16_t) = nullptr;
+  x87::Outcome (*hardware)(Extended, Extended, std::uint16_t, std::uint16_t) = nullptr;
   Extended (*emulator)(Environment&, Extended, Extended) = nullptr;
   std::uint16_t mask = 0;
 };
@@ -152,31 +170,52 @@ Extended as_value(Environment& env, Extended a, Extended b) {
 }
 
 // Comparisons produce no value: both sides report operand a, so that only the codes are compared.
-x87::Outcome compare_hw(Extended a, Extended b, std::uint16_t cw) {
-  x87::Outcome o = x87::compare(a, b, cw);
+x87::Outcome compare_hw(Extended a, Extended b, std::uint16_t cw, std::uint16_t before) {
+  x87::Outcome o = x87::compare(a, b, cw, before);
   o.value = a;
   return o;
 }
-x87::Outcome compare_unordered_hw(Extended a, Extended b, std::uint16_t cw) {
-  x87::Outcome o = x87::compare_unordered(a, b, cw);
+x87::Outcome compare_unordered_hw(Extended a, Extended b, std::uint16_t cw, std::uint16_t before) {
+  x87::Outcome o = x87::compare_unordered(a, b, cw, before);
   o.value = a;
   return o;
 }
 
-class BinaryDifferential : public testing::TestWithParam<BinaryCase> {};
+// Operand pairs met in use, each with the control and status word it met them under.
+struct RecordedPair {
+  Extended a;
+  Extended b;
+  std::uint16_t control = 0;
+  std::uint16_t before = 0;
+};
+constexpr RecordedPair recorded_pairs[] = {
+    // The indefinite divided by a number, C1 set before: a NaN result clears it.
+    {{0xC000000000000000, 0xFFFF}, {0x800000000001EF01, 0xBF99}, 0x187F, 0x4211},
+};
 
-TEST_P(BinaryDifferential, MatchesHardware) {
+class Binary : public testing::TestWithParam<BinaryCase> {};
+
+TEST_P(Binary, MatchesHardware) {
   const BinaryCase& op = GetParam();
   Mismatch m;
   const auto run = [&](Extended a, Extended b) {
     for (std::uint16_t cw : control_words()) {
-      Environment env{cw, 0};
-      const Extended r = op.emulator(env, a, b);
-      check(
-          m, op.name, cw, [&] { return hex(a) + " " + hex(b); }, op.hardware(a, b, cw), r,
-          env.status, op.mask);
+      for (std::uint16_t before : statuses_before) {
+        Environment env{cw, before};
+        const Extended r = op.emulator(env, a, b);
+        check(
+            m, op.name, cw, before, [&] { return hex(a) + " " + hex(b); },
+            op.hardware(a, b, cw, before), r, env.status, op.mask);
+      }
     }
   };
+  for (const RecordedPair& p : recorded_pairs) {
+    Environment env{p.control, p.before};
+    const Extended r = op.emulator(env, p.a, p.b);
+    check(
+        m, op.name, p.control, p.before, [&] { return hex(p.a) + " " + hex(p.b); },
+        op.hardware(p.a, p.b, p.control, p.before), r, env.status, op.mask);
+  }
   for (Extended a : special_operands) {
     for (Extended b : special_operands) run(a, b);
   }
@@ -189,21 +228,21 @@ TEST_P(BinaryDifferential, MatchesHardware) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    X87, BinaryDifferential,
-    testing::Values(BinaryCase{"add", x87::add, emu::add, exceptions},
-                    BinaryCase{"subtract", x87::subtract, emu::subtract, exceptions},
-                    BinaryCase{"multiply", x87::multiply, emu::multiply, exceptions},
-                    BinaryCase{"divide", x87::divide, emu::divide, exceptions},
-                    BinaryCase{"scale", x87::scale, emu::scale, exceptions},
-                    BinaryCase{"compare", compare_hw, as_value<emu::compare>,
+    X87, Binary,
+    testing::Values(BinaryCase{"fadd", x87::add, emu::add, exceptions},
+                    BinaryCase{"fsub", x87::subtract, emu::subtract, exceptions},
+                    BinaryCase{"fmul", x87::multiply, emu::multiply, exceptions},
+                    BinaryCase{"fdiv", x87::divide, emu::divide, exceptions},
+                    BinaryCase{"fscale", x87::scale, emu::scale, exceptions},
+                    BinaryCase{"fcom", compare_hw, as_value<emu::compare>,
                                exceptions | comparison_codes},
-                    BinaryCase{"compare_unordered", compare_unordered_hw,
-                               as_value<emu::compare_unordered>, exceptions | comparison_codes}),
+                    BinaryCase{"fucom", compare_unordered_hw, as_value<emu::compare_unordered>,
+                               exceptions | comparison_codes}),
     [](const testing::TestParamInfo<BinaryCase>& info) { return std::string(info.param.name); });
 
 struct UnaryCase {
   const char* name = "";
-  x87::Outcome (*hardware)(Extended, std::uint16_t) = nullptr;
+  x87::Outcome (*hardware)(Extended, std::uint16_t, std::uint16_t) = nullptr;
   Extended (*emulator)(Environment&, Extended) = nullptr;
   std::uint16_t mask = 0;
 };
@@ -220,17 +259,20 @@ Extended store_single_value(Environment& env, Extended x) {
   return {emu::store_single(env, x), 0};
 }
 
-class UnaryDifferential : public testing::TestWithParam<UnaryCase> {};
+class Unary : public testing::TestWithParam<UnaryCase> {};
 
-TEST_P(UnaryDifferential, MatchesHardware) {
+TEST_P(Unary, MatchesHardware) {
   const UnaryCase& op = GetParam();
   Mismatch m;
   const auto run = [&](Extended a) {
     for (std::uint16_t cw : control_words()) {
-      Environment env{cw, 0};
-      const Extended r = op.emulator(env, a);
-      check(
-          m, op.name, cw, [&] { return hex(a); }, op.hardware(a, cw), r, env.status, op.mask);
+      for (std::uint16_t before : statuses_before) {
+        Environment env{cw, before};
+        const Extended r = op.emulator(env, a);
+        check(
+            m, op.name, cw, before, [&] { return hex(a); }, op.hardware(a, cw, before), r,
+            env.status, op.mask);
+      }
     }
   };
   for (Extended a : special_operands) run(a);
@@ -240,28 +282,30 @@ TEST_P(UnaryDifferential, MatchesHardware) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    X87, UnaryDifferential,
-    testing::Values(UnaryCase{"square_root", x87::square_root, emu::square_root, exceptions},
-                    UnaryCase{"round_to_integer", x87::round_to_integer, emu::round_to_integer,
-                              exceptions},
-                    UnaryCase{"store_single", x87::store_single, store_single_value, exceptions},
-                    UnaryCase{"examine", x87::examine, examine_value, exceptions | examine_codes},
-                    UnaryCase{"negate", x87::negate, emu::negate, exceptions},
-                    UnaryCase{"absolute", x87::absolute, emu::absolute, exceptions}),
+    X87, Unary,
+    testing::Values(UnaryCase{"fsqrt", x87::square_root, emu::square_root, exceptions},
+                    UnaryCase{"frndint", x87::round_to_integer, emu::round_to_integer, exceptions},
+                    UnaryCase{"fst_m32", x87::store_single, store_single_value, exceptions},
+                    UnaryCase{"fxam", x87::examine, examine_value, exceptions | examine_codes},
+                    UnaryCase{"fchs", x87::negate, emu::negate, exceptions},
+                    UnaryCase{"fabs", x87::absolute, emu::absolute, exceptions}),
     [](const testing::TestParamInfo<UnaryCase>& info) { return std::string(info.param.name); });
 
-TEST(LoadSingleDifferential, MatchesHardware) {
+TEST(LoadSingle, MatchesHardware) {
   Mismatch m;
   const auto run = [&](std::uint32_t bits) {
+    const auto operand = [&] {
+      char text[16];
+      std::snprintf(text, sizeof text, "%08X", bits);
+      return std::string(text);
+    };
     for (std::uint16_t cw : control_words()) {
-      Environment env{cw, 0};
-      const Extended r = emu::load_single(env, bits);
-      const auto operand = [&] {
-        char text[16];
-        std::snprintf(text, sizeof text, "%08X", bits);
-        return std::string(text);
-      };
-      check(m, "load_single", cw, operand, x87::load_single(bits, cw), r, env.status, exceptions);
+      for (std::uint16_t before : statuses_before) {
+        Environment env{cw, before};
+        const Extended r = emu::load_single(env, bits);
+        check(m, "fld_m32", cw, before, operand, x87::load_single(bits, cw, before), r, env.status,
+              exceptions);
+      }
     }
   };
   for (std::uint32_t bits : {0x00000000u, 0x80000000u, 0x00000001u, 0x807FFFFFu, 0x00400000u,

@@ -50,6 +50,8 @@ inline const std::vector<Extended> special_operands = [] {
       {0xC000000000000000, 0x3FFE}, {0xC000000000000000, 0xBFFE},    // 0.75, -0.75
       {0xA000000000000000, 0x3FFF}, {0xE000000000000000, 0xC000},    // 1.25, -3.5
       {0xB000000000000000, 0x4002},                                  // 11
+      {0xFFFFFFFE00000001, 0x4000}, {0xFFFFFFFE00000002, 0x4000},    // (2^32 - 1)^2 × 2^-62, + 2^-62
+      {0xFFFFFFFE00000000, 0x4000}, {0x8000000000000001, 0x4000},    // roots just off a boundary
   };
 }();
 // clang-format on

@@ -1,64 +1,35 @@
-// FDIV.
-#include "runtime/fp/emulator/internals.h"
+// FDIV: the cold path.
+#include "runtime/fp/emulator/divide.h"
 
-namespace emu {
-namespace {
+namespace emu::detail {
 
-using namespace detail;
-
-// One hardware division gives a 64-bit quotient with its integer bit set; the remainder, compared
-// with half the divisor, supplies the rounding bits exactly.
-[[gnu::always_inline]] inline Extended divide_finite(Environment& env, Unpacked a, Unpacked b) {
-  std::int32_t exponent = a.exponent - b.exponent + extended_bias;
-  QuotientRemainder qr;
-  if (a.significand < b.significand) {
-    qr = divide_128_by_64(a.significand, 0, b.significand);
-    --exponent;
-  } else {
-    qr = divide_128_by_64(a.significand >> 1, a.significand << 63, b.significand);
-  }
-  // The remainder against half the divisor: at or above half sets the top bit, anything but zero or
-  // exactly half the sticky bit.
-  const std::uint64_t complement = b.significand - qr.remainder;
-  const std::uint64_t extra =
-      (static_cast<std::uint64_t>(qr.remainder >= complement && qr.remainder != 0) << 63) |
-      static_cast<std::uint64_t>(qr.remainder != 0 && qr.remainder != complement);
-  return round_and_pack(env, a.sign != b.sign, exponent, qr.quotient, extra, precision_of(env));
+[[gnu::cold, gnu::noinline]] Special divide_special(std::uint16_t control, std::uint16_t status,
+                                                    Extended a, Extended b) {
+  return on_words(control, status, [&](Environment& env) -> Extended {
+    const Class ca = classify(a);
+    const Class cb = classify(b);
+    // The zero divisor is found before the denormal dividend: ZE alone.
+    if (ca == Class::denormal && cb == Class::zero) {
+      env.status = (env.status & ~flag::c1) | flag::zero_divide;
+      return infinity_of(is_negative(a) != is_negative(b));
+    }
+    Extended result;
+    if (screen_operands(env, ca, cb, a, b, result)) return result;
+    env.status &= ~flag::c1;
+    const bool sign = is_negative(a) != is_negative(b);
+    if (ca == Class::infinity) {
+      if (cb == Class::infinity) return invalid_result(env);
+      return infinity_of(sign);
+    }
+    if (cb == Class::infinity) return zero_of(sign);
+    if (cb == Class::zero) {
+      if (ca == Class::zero) return invalid_result(env);
+      env.status |= flag::zero_divide;
+      return infinity_of(sign);
+    }
+    if (ca == Class::zero) return zero_of(sign);
+    return divide_finite(env, unpack_finite(a), unpack_finite(b));
+  });
 }
 
-[[gnu::cold, gnu::noinline]] Extended divide_special(Environment& env, Extended a, Extended b) {
-  const Class ca = classify(a);
-  const Class cb = classify(b);
-  // The zero divisor is found before the denormal dividend: ZE alone.
-  if (ca == Class::denormal && cb == Class::zero) {
-    env.status = (env.status & ~flag::c1) | flag::zero_divide;
-    return infinity_of(is_negative(a) != is_negative(b));
-  }
-  Extended result;
-  if (screen_operands(env, ca, cb, a, b, result)) return result;
-  env.status &= ~flag::c1;
-  const bool sign = is_negative(a) != is_negative(b);
-  if (ca == Class::infinity) {
-    if (cb == Class::infinity) return invalid_result(env);
-    return infinity_of(sign);
-  }
-  if (cb == Class::infinity) return zero_of(sign);
-  if (cb == Class::zero) {
-    if (ca == Class::zero) return invalid_result(env);
-    env.status |= flag::zero_divide;
-    return infinity_of(sign);
-  }
-  if (ca == Class::zero) return zero_of(sign);
-  return divide_finite(env, unpack_finite(a), unpack_finite(b));
-}
-
-}  // namespace
-
-Extended divide(Environment& env, Extended a, Extended b) {
-  if (is_normal(a) && is_normal(b)) [[likely]] {
-    return divide_finite(env, unpack_normal(a), unpack_normal(b));
-  }
-  return divide_special(env, a, b);
-}
-
-}  // namespace emu
+}  // namespace emu::detail

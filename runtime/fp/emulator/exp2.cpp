@@ -1,23 +1,17 @@
-// F2XM1: 2^x - 1 for -1 <= x <= 1.
-//
-// x = j + k/256 + t with |t| <= 2^-9, and 2^x - 1 = 2^j × T(k) × (1 + E) - 1 with T(k) = 2^(k/256)
-// and T(k) ln 2 from a table and E = e^u - 1 = u + u^2 × Q(u), u = t × ln 2, Q a short series in
-// 64-bit fixed point.
-// For |x| < 2^-9 the result is x × ln 2 × (1 + u × Q(u)) directly, which keeps its relative
-// accuracy down to the denormals.
-#include <array>
+// F2XM1: the tables of the reduction, built at compile time, and the cold path.
+#include "runtime/fp/emulator/exp2.h"
 
-#include "runtime/fp/emulator/fixed_point.h"
-
-namespace emu {
+namespace emu::detail {
 namespace {
 
-using namespace detail;
+// j ln 2 / 64 × 2^127 = j ln 2 / 4096 × 2^133, for 0 <= j <= 64.
+constexpr u128 ln2_times(std::uint64_t j) {
+  return (ln2_scaled / 128) * j + ((ln2_scaled % 128) * j) / 128;
+}
 
-// 2^(k/256) × 2^127 for k = 0..255, by the exponential series in 127-bit fixed point.
-constexpr u128 exp2_of(std::uint64_t k) {
-  const u128 z = (ln2_scaled / 512) * k + ((ln2_scaled % 512) * k) / 512;  // k ln2 / 256, 127 bits
-  u128 sum = u128{1} << 127;
+// e^z × 2^126 for 0 <= z <= ln 2 given × 2^127, by the exponential series.
+constexpr u128 exp_q126(u128 z) {
+  u128 sum = u128{1} << 126;
   u128 term = sum;
   for (std::uint64_t n = 1; term != 0; ++n) {
     term = multiply_q127(term, z) / n;
@@ -26,108 +20,57 @@ constexpr u128 exp2_of(std::uint64_t k) {
   return sum;
 }
 
-struct ExpEntry {
-  u128 power = 0;      // 2^(k/256) × 2^127
-  u128 power_ln2 = 0;  // 2^(k/256) ln 2 × 2^127
-};
-
-constexpr std::array<ExpEntry, 256> make_exp2_table() {
-  std::array<ExpEntry, 256> table{};
-  for (std::uint64_t k = 0; k < 256; ++k) {
-    const u128 power = exp2_of(k);
-    table[k] = {power, multiply_q127(power, ln2_scaled >> 1)};
+// (e^z - 1) × 2^133 for 0 <= z < 2^-6 given × 2^133.
+constexpr u128 exp_minus_1_q133(u128 z) {
+  u128 sum = z;
+  u128 term = z;
+  for (std::uint64_t n = 2; term != 0; ++n) {
+    term = (multiply_high_exact(term, z) >> 5) / n;
+    sum += term;
   }
-  return table;
+  return sum;
 }
 
-constexpr std::array<ExpEntry, 256> exp2_table = make_exp2_table();
-
-// 1 / (n + 2)! × 2^63, n = 0..4: Q(u) = 1/2 + u/6 + u^2/24 + u^3/120 + u^4/720.
-constexpr std::int64_t q0 = std::int64_t{1} << 62;
-constexpr std::int64_t q1 = q0 / 3, q2 = q1 / 4, q3 = q2 / 5, q4 = q3 / 6;
-
-inline std::int64_t times_q72(std::int64_t a, std::int64_t b) {
-  return static_cast<std::int64_t>((static_cast<i128>(a) * b) >> 72);
-}
-
-// Q(u) × 2^63 for u × 2^72, as (q0 + q1 u) + u^2 (q2 + q3 u + q4 u^2) for a short chain of
-// products.
-inline std::int64_t series(std::int64_t u72) {
-  const std::int64_t u2 = times_q72(u72, u72);
-  const std::int64_t low = q0 + times_q72(u72, q1);
-  const std::int64_t high = q2 + times_q72(u72, q3) + times_q72(u2, q4);
-  return low + times_q72(u2, high);
-}
-
-// |x| < 2^-9, nonzero (denormals included).
-inline Extended exp2_small(Environment& env, Unpacked x) {
-  const std::int32_t shift = extended_bias - 9 - x.exponent;  // x × 2^72 = significand >> shift
-  const std::uint64_t x72 = shift >= 64 ? 0 : x.significand >> shift;
-  const std::int64_t u72_magnitude =
-      static_cast<std::int64_t>((static_cast<u128>(x72) * high_half(ln2_scaled)) >> 64);
-  const std::int64_t u72 = x.sign ? -u72_magnitude : u72_magnitude;
-  const i128 uq = (static_cast<i128>(u72) * series(u72)) >> 8;  // u × Q(u) × 2^127
-  // ln 2 × (1 + u Q(u)) × 2^128.
-  const u128 factor =
-      ln2_scaled +
-      static_cast<u128>(multiply_q127_signed(uq, static_cast<i128>(ln2_scaled >> 1)) << 1);
-  return round_wide_times(env, false, -128, factor, x);
-}
-
-// 2^-9 <= |x| <= 1.
-[[gnu::always_inline]] inline Extended exp2_main(Environment& env, Unpacked x) {
-  const int shift = x.exponent - extended_bias + 61;
-  const i128 fixed = with_sign(static_cast<u128>(x.significand) << shift, x.sign);  // x × 2^124
-  const i128 k = (fixed + (i128{1} << 115)) >> 116;
-  const i128 t = fixed - (k << 116);  // |t| <= 2^-9
-  const ExpEntry& entry = exp2_table[static_cast<std::size_t>(k & 255)];
-  // T (1 + E) = T + T u + T u^2 Q(u): T u = t × T ln 2 in full precision, the rest in 64 bits.
-  const i128 tu = with_sign(multiply_high(magnitude_of(t), entry.power_ln2) << 1, t < 0);
-  const auto t72 = static_cast<std::int64_t>(t >> 52);
-  const auto u72 = static_cast<std::int64_t>(
-      (static_cast<i128>(t72) * static_cast<i128>(high_half(ln2_scaled))) >> 64);
-  const auto u_squared80 = static_cast<std::int64_t>((static_cast<i128>(u72) * u72) >> 64);
-  const auto u2q83 =
-      static_cast<std::int64_t>((static_cast<i128>(u_squared80) * series(u72)) >> 60);
-  const i128 tu2q = (static_cast<i128>(high_half(entry.power)) * u2q83) >> 22;
-  i128 s = static_cast<i128>(entry.power >> 3) + tu + tu2q;  // 2^(k/256 + t) × 2^124
-  const i128 j = k >> 8;
-  if (j > 0) s <<= 1;
-  if (j < 0) s >>= 1;
-  const i128 r = s - (i128{1} << 124);
-  u128 r_magnitude = magnitude_of(r);
-  const int normalised = normalize(r_magnitude);
-  return round_wide(env, r < 0, -124 - normalised, r_magnitude);
-}
-
-[[gnu::cold, gnu::noinline]] Extended exp2_special(Environment& env, Extended x) {
-  const Class c = classify(x);
-  Extended result;
-  if (screen_operand(env, c, x, result)) return result;
-  env.status &= ~flag::c1;
-  if (c == Class::zero) return x;
-  if (c == Class::infinity)
-    return is_negative(x) ? pack(true, extended_bias, extended_integer_bit) : x;
-  env.status |= flag::precision;
-  const Unpacked u = unpack_finite(x);
-  if (u.exponent < extended_bias - 9) return exp2_small(env, u);
-  if (u.exponent < extended_bias ||
-      (u.exponent == extended_bias && x.significand == extended_integer_bit)) {
-    return exp2_main(env, u);
+constexpr Exp2Tables make_exp2_tables() {
+  Exp2Tables t;
+  for (int j = -64; j <= 64; ++j) {
+    u128 power = 0;
+    if (j % 64 == 0) {
+      power = u128{1} << (126 + j / 64);  // 1/2, 1 and 2 exactly
+    } else if (j > 0) {
+      power = exp_q126(ln2_times(static_cast<std::uint64_t>(j)));
+    } else {
+      power = exp_q126(ln2_times(static_cast<std::uint64_t>(j + 64))) >> 1;
+    }
+    t.coarse[static_cast<std::size_t>(j + 64)] = power;
   }
-  return x;  // outside the domain this machine's x87 returns the operand (inexact)
+  for (std::uint64_t j = 0; j < 64; ++j) t.fine[j] = exp_minus_1_q133(ln2_times(j));
+  return t;
 }
 
 }  // namespace
 
-Extended exp2_minus_1(Environment& env, Extended x) {
-  const std::uint16_t e = exponent_field(x);
-  if (is_normal(x) && e < extended_bias) [[likely]] {
-    env.status = (env.status & ~flag::c1) | flag::precision;
-    const Unpacked u = unpack_normal(x);
-    return e < extended_bias - 9 ? exp2_small(env, u) : exp2_main(env, u);
-  }
-  return exp2_special(env, x);
+constexpr Exp2Tables exp2_tables = make_exp2_tables();
+
+[[gnu::cold, gnu::noinline]] Special exp2_special(std::uint16_t control, std::uint16_t status,
+                                                  Extended x) {
+  return on_words(control, status, [&](Environment& env) -> Extended {
+    const Class c = classify(x);
+    Extended result;
+    if (screen_operand(env, c, x, result)) return result;
+    env.status &= ~flag::c1;
+    if (c == Class::zero) return x;
+    if (c == Class::infinity)
+      return is_negative(x) ? pack(true, extended_bias, extended_integer_bit) : x;
+    env.status |= flag::precision;
+    const Unpacked u = unpack_finite(x);
+    if (u.exponent < extended_bias - 13) return exp2_small(env, u);
+    if (u.exponent < extended_bias ||
+        (u.exponent == extended_bias && x.significand == extended_integer_bit)) {
+      return exp2_main(env, u);
+    }
+    return x;  // outside the domain this machine's x87 returns the operand (inexact)
+  });
 }
 
-}  // namespace emu
+}  // namespace emu::detail

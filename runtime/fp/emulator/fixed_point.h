@@ -15,7 +15,7 @@ inline constexpr u128 log2e_scaled = make_u128(0xB8AA3B295C17F0BB, 0xBE87FED0691
 
 // The high 128 bits of a 256-bit product, less at most 2 units (the low partial product and carries
 // out of it are dropped).
-constexpr u128 multiply_high(u128 a, u128 b) {
+[[gnu::always_inline]] constexpr u128 multiply_high(u128 a, u128 b) {
   const u128 cross = (static_cast<u128>(high_half(a)) * low_half(b) >> 64) +
                      (static_cast<u128>(low_half(a)) * high_half(b) >> 64);
   return static_cast<u128>(high_half(a)) * high_half(b) + cross;
@@ -29,6 +29,12 @@ constexpr u128 multiply_high_exact(u128 a, u128 b) {
   const u128 hh = static_cast<u128>(high_half(a)) * high_half(b);
   const u128 middle = (ll >> 64) + low_half(lh) + low_half(hl);
   return hh + (lh >> 64) + (hl >> 64) + (middle >> 64);
+}
+
+// a × b / 2^shift for 64-bit fixed-point operands, truncated.
+[[gnu::always_inline]] inline std::int64_t multiply_shift(std::int64_t a, std::int64_t b,
+                                                          int shift) {
+  return static_cast<std::int64_t>((static_cast<i128>(a) * b) >> shift);
 }
 
 // Fixed-point product with 127 fraction bits: (a × b) / 2^127.
@@ -46,38 +52,39 @@ constexpr u128 divide_q127(std::uint64_t n, std::uint64_t d) {
   return (q_high << 64) + (r << 64) / d;
 }
 
-// (a × b) / 2^127 for signed fixed-point operands whose product fits, within a few units.
-inline i128 multiply_q127_signed(i128 a, i128 b) {
-  return with_sign(multiply_high(magnitude_of(a), magnitude_of(b)) << 1, (a < 0) != (b < 0));
+// Normalises a nonzero magnitude so that bit 127 is set; returns the shift applied. Branch-free:
+// the magnitudes are data.
+[[gnu::always_inline]] inline int normalize(u128& v) {
+  const bool high_zero = high_half(v) == 0;
+  const std::uint64_t top = high_zero ? low_half(v) : high_half(v);
+  const int shift = __builtin_clzll(top);  // top is not zero
+  v = shift_left_small(high_zero ? make_u128(top, 0) : v, shift);
+  return shift + (high_zero ? 64 : 0);
 }
-
-// Normalises a nonzero magnitude so that bit 127 is set; returns the shift applied.
-inline int normalize(u128& v) {
-  const std::uint64_t high = high_half(v);
-  const int shift = high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(low_half(v));
-  v <<= shift;
+// The same for a magnitude of at least 2^64.
+[[gnu::always_inline]] inline int normalize_wide(u128& v) {
+  const int shift = __builtin_clzll(high_half(v));
+  v = shift_left_small(v, shift);
   return shift;
 }
 
 // sign × m × 2^exponent rounded to the working format, m with bit 127 set.
-inline Extended round_wide(Environment& env, bool sign, std::int32_t exponent, u128 m) {
+[[gnu::always_inline]] inline Extended round_wide(Environment& env, bool sign,
+                                                  std::int32_t exponent, u128 m) {
   return round_and_pack(env, sign, exponent + 127 + extended_bias, high_half(m), low_half(m), 64);
 }
 
-// sign × m × 2^exponent × y, rounded: m with bit 127 set, y a finite nonzero operand.
-inline Extended round_wide_times(Environment& env, bool sign, std::int32_t exponent, u128 m,
-                                 Unpacked y) {
+// sign × m × 2^exponent × y, rounded: m at least 2^65 (normalised or not), y a finite nonzero
+// operand. The 192-bit product is normalised once.
+[[gnu::always_inline]] inline Extended round_wide_times(Environment& env, bool sign,
+                                                        std::int32_t exponent, u128 m, Unpacked y) {
   const u128 low = static_cast<u128>(low_half(m)) * y.significand;
   const u128 high = static_cast<u128>(high_half(m)) * y.significand + high_half(low);
   // high:low_half(low) is the 192-bit product; keep its top 128 bits and jam the rest.
-  u128 top = high;
-  std::uint64_t rest = low_half(low);
-  exponent += 64 + y.exponent - extended_bias - 63;
-  if ((high_half(top) >> 63) == 0) {
-    top = (top << 1) | (rest >> 63);
-    rest <<= 1;
-    --exponent;
-  }
+  const int shift = __builtin_clzll(high_half(high));  // not zero, since m >= 2^65
+  const u128 top = shift_left_small(high, shift) | ((low_half(low) >> 1) >> (63 - shift));
+  const std::uint64_t rest = low_half(low) << shift;
+  exponent += 64 + y.exponent - extended_bias - 63 - shift;
   const Extended result = round_and_pack(env, sign != y.sign, exponent + 127 + extended_bias,
                                          high_half(top), low_half(top) | (rest != 0), 64);
   // The x87 reports every transcendental result as inexact, so a tiny one always underflows.

@@ -1,11 +1,13 @@
-// Shared helpers of the emulator: operand classes, unpacking, packing, wide integer arithmetic.
+// Shared helpers of the emulator: operand classes, unpacking, packing, wide integer arithmetic,
+// the inline part of rounding and the special-operand rules.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 
-#include "runtime/fp/emulator/emulator.h"
-// divide_128_by_64: from runtime/fp/emulator/cpu/<processor>/, the folder CMake chose.
+#include "runtime/fp/emulator/environment.h"
+// add_wide, divide_128_by_64, square_root_of_positive: the processor's own steps, from
+// runtime/fp/emulator/cpu/<processor>/, the folder CMake chose.
 #include "processor_steps.h"
 
 namespace emu::detail {
@@ -21,8 +23,8 @@ inline Rounding rounding_of(const Environment& env) {
 // Significand bits kept by add, subtract, multiply, divide and square root. The reserved setting 1
 // behaves as 64 bits on the hardware.
 inline int precision_of(const Environment& env) {
-  const unsigned control = (env.control >> 8) & 3;
-  return control == 0 ? 24 : control == 2 ? 53 : 64;
+  if (env.control & 0x100) return 64;
+  return (env.control & 0x200) ? 53 : 24;
 }
 
 // True for a normal number: exponent 1..0x7FFE with the integer bit set. The fast paths take these
@@ -30,6 +32,11 @@ inline int precision_of(const Environment& env) {
 inline bool is_normal(Extended x) {
   return static_cast<std::uint16_t>((x.sign_exponent & 0x7FFF) - 1) < 0x7FFE &&
          static_cast<std::int64_t>(x.significand) < 0;
+}
+
+// True for a zero of either sign.
+inline bool is_zero(Extended x) {
+  return (x.sign_exponent & 0x7FFF) == 0 && x.significand == 0;
 }
 
 enum class Class { zero, denormal, normal, infinity, quiet_nan, signalling_nan, unsupported };
@@ -105,12 +112,47 @@ constexpr u128 make_u128(std::uint64_t high, std::uint64_t low) {
   return (static_cast<u128>(high) << 64) | low;
 }
 
-inline u128 magnitude_of(i128 v) {
-  return static_cast<u128>(v < 0 ? -v : v);
+// Sign and magnitude without branches (the signs met in the reductions are data), in 64-bit
+// halves, which the compilers keep in registers: x negated where `mask` is all ones, x where it
+// is zero.
+[[gnu::always_inline]] inline u128 negate_if(u128 x, std::uint64_t mask) {
+  const std::uint64_t carry = mask & static_cast<std::uint64_t>(low_half(x) == 0);
+  return make_u128((high_half(x) ^ mask) + carry, (low_half(x) ^ mask) - mask);
 }
-inline i128 with_sign(u128 magnitude, bool negative) {
-  const i128 v = static_cast<i128>(magnitude);
-  return negative ? -v : v;
+[[gnu::always_inline]] inline std::uint64_t sign_mask(i128 v) {
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(high_half(static_cast<u128>(v))) >>
+                                    63);
+}
+[[gnu::always_inline]] inline u128 magnitude_of(i128 v) {
+  return negate_if(static_cast<u128>(v), sign_mask(v));
+}
+
+// v << count for 0 <= count < 64, without the compiler's test for larger counts.
+[[gnu::always_inline]] inline u128 shift_left_small(u128 v, int count) {
+  const std::uint64_t high = (high_half(v) << count) | ((low_half(v) >> 1) >> (63 - count));
+  return make_u128(high, low_half(v) << count);
+}
+
+// What a cold path gives back: its result and the status word after it. The cold paths take the
+// control and status words by value and touch nothing else ([[gnu::const]]), so that around their
+// calls the inline paths keep both words in registers.
+struct Special {
+  Extended value;
+  std::uint16_t status = 0;
+};
+
+// Runs a cold path's body on its own copy of the words.
+template <class Body>
+Special on_words(std::uint16_t control, std::uint16_t status, Body body) {
+  Environment env{control, status};
+  const Extended value = body(env);
+  return {value, env.status};
+}
+
+// Takes a cold path's outcome into the caller's words.
+[[gnu::always_inline]] inline Extended take(Environment& env, Special special) {
+  env.status = special.status;
+  return special.value;
 }
 
 // A destination of rounding: significand bits kept and the range of biased exponents (in the
@@ -140,8 +182,13 @@ struct Rounded {
 // setting C1 when the magnitude was rounded up (clearing it otherwise). `significand` has its
 // integer bit set unless the value is zero; the exponent may lie anywhere. The inline part takes
 // in-range results; the rest (carries out of the top, denormals, overflow) is out of line.
-Rounded round_general(Environment& env, bool sign, std::int32_t exponent, std::uint64_t significand,
-                      std::uint64_t extra, Format format);
+struct RoundedSpecial {
+  Rounded rounded;
+  std::uint16_t status = 0;
+};
+[[gnu::const]] RoundedSpecial round_general(std::uint16_t control, std::uint16_t status, bool sign,
+                                            std::int32_t exponent, std::uint64_t significand,
+                                            std::uint64_t extra, Format format);
 
 // Whether an inexact result rounds its magnitude up under a directed rounding control.
 inline bool directed_rounds_up(Rounding rounding, bool sign) {
@@ -153,8 +200,19 @@ inline bool directed_rounds_up(Rounding rounding, bool sign) {
                                                       std::uint64_t significand,
                                                       std::uint64_t extra, Format format) {
   if (exponent >= format.min_exponent && exponent <= format.max_exponent) [[likely]] {
-    // Branch-free: whether a result rounds up is data, not control flow. The first dropped bit,
-    // whether anything lies below it, and the kept bits; 64-bit precision drops only `extra`.
+    // Branch-free: whether a result rounds up is data, not control flow.
+    if (format.precision == 64 && rounding_of(env) == Rounding::nearest) [[likely]] {
+      // Only `extra` is dropped: up above one half, and at one half for an odd significand.
+      const std::uint64_t up = extra > extended_integer_bit - (significand & 1);
+      const std::uint64_t rounded = significand + up;
+      if (rounded != 0) [[likely]] {  // no carry out of the top
+        env.status = static_cast<std::uint16_t>((env.status & ~flag::c1) |
+                                                (std::uint64_t{extra != 0} << 5) | (up << 9));
+        return {sign, exponent, rounded};
+      }
+    }
+    // The first dropped bit, whether anything lies below it, and the kept bits; 64-bit precision
+    // drops only `extra`.
     const int dropped = 64 - format.precision;
     std::uint64_t kept = significand;
     std::uint64_t first = extra >> 63;
@@ -174,13 +232,16 @@ inline bool directed_rounds_up(Rounding rounding, bool sign) {
     } else {
       up = inexact & directed_rounds_up(rounding, sign);
     }
-    if (((kept + up) >> (format.precision - 1)) == 1) [[likely]] {  // no carry out of the top
+    if (((kept + up) >> (format.precision - 1)) == 1) {  // no carry out of the top
       env.status =
           static_cast<std::uint16_t>((env.status & ~flag::c1) | (inexact << 5) | (up << 9));
       return {sign, exponent, (kept + up) << dropped};
     }
   }
-  return round_general(env, sign, exponent, significand, extra, format);
+  const RoundedSpecial general =
+      round_general(env.control, env.status, sign, exponent, significand, extra, format);
+  env.status = general.status;
+  return general.rounded;
 }
 
 inline Extended pack(Rounded r) {
@@ -188,10 +249,22 @@ inline Extended pack(Rounded r) {
               r.significand);
 }
 
-// Rounding into the working format under a precision of 24, 53 or 64 bits.
-inline Extended round_and_pack(Environment& env, bool sign, std::int32_t exponent,
-                               std::uint64_t significand, std::uint64_t extra, int precision) {
-  return pack(round_to_format(env, sign, exponent, significand, extra, working_format(precision)));
+// Rounding into the working format under a reduced precision, 24 or 53 bits (out of line).
+[[gnu::const]] Special round_and_pack_reduced(std::uint16_t control, std::uint16_t status,
+                                              bool sign, std::int32_t exponent,
+                                              std::uint64_t significand, std::uint64_t extra,
+                                              int precision);
+
+// Rounding into the working format under a precision of 24, 53 or 64 bits; 64 bits inline.
+[[gnu::always_inline]] inline Extended round_and_pack(Environment& env, bool sign,
+                                                      std::int32_t exponent,
+                                                      std::uint64_t significand,
+                                                      std::uint64_t extra, int precision) {
+  if (precision == 64) [[likely]] {
+    return pack(round_to_format(env, sign, exponent, significand, extra, working_format(64)));
+  }
+  return take(env, round_and_pack_reduced(env.control, env.status, sign, exponent, significand,
+                                          extra, precision));
 }
 
 // The special-operand rules, in one place (nan_rules.cpp).

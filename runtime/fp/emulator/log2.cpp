@@ -1,32 +1,17 @@
-// FYL2X: y × log2(x).
-//
-// x = 2^e × m is reduced to m in [0.7, 1.42) (moving a factor 2 into e above √2), then by a table
-// multiplier c ≈ 1/m of 11 bits so that r = m × c - 1 is exact and |r| < 2^-7.3. Then
-// log2(x) = e - log2(c) + r log2(e) + r^2 P(r), with P a short series in 64-bit fixed point. Near
-// x = 1 (e = 0, c = 1) the result keeps its relative accuracy because r is exact and carried to the
-// end in 128 bits.
-#include <array>
+// FYL2X: the tables of the two reductions, built and checked at compile time, and the cold path.
+#include "runtime/fp/emulator/log2.h"
 
-#include "runtime/fp/emulator/fixed_point.h"
-
-namespace emu {
+namespace emu::detail {
 namespace {
 
-using namespace detail;
-
-constexpr int table_bits = 7;  // m is split at multiples of 2^-7 (one entry per rounded position)
-constexpr int table_size = (1 << table_bits) + 1;
-constexpr int first_halved = 53;  // entries from 1 + 53/128 > √2 on take m / 2 and e + 1
-
-struct LogEntry {
-  std::uint64_t multiplier = 0;  // c × 2^10
-  i128 minus_log2 = 0;           // -log2(c) × 2^112
-};
-
-// -log2(k / 2^10) × 2^112 by ln(c) = 2 atanh((c - 1) / (c + 1)) in 127-bit fixed point.
-constexpr i128 minus_log2_of(std::uint64_t k) {
-  const bool below_one = k < 1024;
-  const u128 z = divide_q127(below_one ? 1024 - k : k - 1024, k + 1024);
+// -log2(a / b) × 2^112 for positive a, b below 2^32 with b / a in [1/2, 2], by
+// ln(b / a) = 2 atanh((b - a) / (b + a)) in 127-bit fixed point; exact where b / a is 1 or 2, so
+// that the table terms of x near 1 cancel exactly.
+constexpr i128 minus_log2_of_ratio(std::uint64_t a, std::uint64_t b) {
+  if (a == b) return 0;
+  if (b == 2 * a) return i128{1} << 112;
+  const bool below_one = a < b;
+  const u128 z = divide_q127(below_one ? b - a : a - b, a + b);
   const u128 z2 = multiply_q127(z, z);
   u128 sum = 0;
   u128 power = z;
@@ -38,120 +23,103 @@ constexpr i128 minus_log2_of(std::uint64_t k) {
   return below_one ? static_cast<i128>(magnitude) : -static_cast<i128>(magnitude);
 }
 
-constexpr std::array<LogEntry, table_size> make_log_table() {
-  std::array<LogEntry, table_size> table{};
-  for (int i = 0; i < table_size; ++i) {
-    // Entry i is centred on (128 + i) / 128, halved from first_halved on; k = 2^10 / centre.
-    const std::uint64_t numerator = i < first_halved ? 1024 * 128 : 1024 * 256;
-    const std::uint64_t denominator = 128 + i;
-    const std::uint64_t k = (2 * numerator + denominator) / (2 * denominator);
-    table[i] = {k, k == 1024 ? 0 : minus_log2_of(k)};
+// Rounded n / d for positive d.
+constexpr std::int64_t divide_rounded(std::int64_t n, std::int64_t d) {
+  return n >= 0 ? (2 * n + d) / (2 * d) : -((-2 * n + d) / (2 * d));
+}
+
+constexpr LogTables make_log_tables() {
+  LogTables t;
+  // Coarse entry i is centred on m = (128 + i) / 128: k1 = 2^11 / centre.
+  for (int i = 0; i < log_coarse_size; ++i) {
+    const auto k1 = static_cast<std::uint16_t>(divide_rounded(std::int64_t{1} << 18, 128 + i));
+    t.coarse_multiplier[i] = k1;
+    t.coarse_log[i] = minus_log2_of_ratio(k1, 2048);
   }
-  return table;
-}
-
-constexpr std::array<LogEntry, table_size> log_table = make_log_table();
-
-// The series P(r) = log2(e) × (-1/2 + r/3 - r^2/4 + ... + r^7/9), so that
-// log2(1 + r) = r log2(e) + r^2 P(r): coefficient n is (-1)^(n+1) log2(e) / (n + 2) × 2^63.
-constexpr std::int64_t series(int n) {
-  const auto magnitude = static_cast<std::int64_t>((log2e_scaled >> 64) / (n + 2));
-  return n % 2 == 0 ? -magnitude : magnitude;
-}
-constexpr std::int64_t p0 = series(0), p1 = series(1), p2 = series(2), p3 = series(3),
-                       p4 = series(4), p5 = series(5), p6 = series(6), p7 = series(7);
-
-// a × b / 2^70 for a 70-fraction-bit argument.
-inline std::int64_t times_q70(std::int64_t a, std::int64_t b) {
-  return static_cast<std::int64_t>((static_cast<i128>(a) * b) >> 70);
-}
-
-// P(r) × 2^63 for r × 2^70, in Estrin's order to shorten the chain of products.
-inline std::int64_t log_series(std::int64_t r70) {
-  const std::int64_t r2 = times_q70(r70, r70);
-  const std::int64_t r4 = times_q70(r2, r2);
-  const std::int64_t a01 = p0 + times_q70(r70, p1);
-  const std::int64_t a23 = p2 + times_q70(r70, p3);
-  const std::int64_t a45 = p4 + times_q70(r70, p5);
-  const std::int64_t a67 = p6 + times_q70(r70, p7);
-  return a01 + times_q70(r2, a23) + times_q70(r4, a45 + times_q70(r2, a67));
-}
-
-// y × log2(x) for x positive, finite, not 1, and y finite nonzero.
-[[gnu::always_inline]] inline Extended log2_finite(Environment& env, Unpacked x, Unpacked y) {
-  env.status |= flag::precision;  // the x87 reports every such result as inexact
-  std::int32_t e = x.exponent - extended_bias;
-  const int index = static_cast<int>(((x.significand >> 55) - 255) >> 1);
-  const LogEntry& entry = log_table[index];
-  // r × 2^127 = m × c × 2^127 - 2^127; the product wraps harmlessly since |r| is small.
-  u128 mc = static_cast<u128>(x.significand) * entry.multiplier;
-  if (index >= first_halved) {
-    ++e;
-    mc <<= 53;
-  } else {
-    mc <<= 54;
+  // Fine entry j is centred on r1 = (j - offset) / 2^14: k2 = 2^16 / (1 + r1).
+  for (int j = 0; j < log_fine_size; ++j) {
+    const std::int64_t k2 = divide_rounded(std::int64_t{1} << 30, (1 << 14) + j - log_fine_offset);
+    t.fine_multiplier[j] = static_cast<std::uint32_t>(k2);
+    t.fine_log[j] = minus_log2_of_ratio(static_cast<std::uint64_t>(k2), 65536);
   }
-  const i128 r = static_cast<i128>(mc - (u128{1} << 127));
-  const std::int64_t r70 = static_cast<std::int64_t>(r >> 57);
-  const std::int64_t p = log_series(r70);
-  u128 r_magnitude = magnitude_of(r);
-
-  if (e == 0 && entry.minus_log2 == 0) {
-    // x near 1: log2(x) = r × (log2(e) + r P(r)), each factor relative to its size since r is
-    // exact.
-    if (r == 0) return zero_of(y.sign);
-    const int shift = normalize(r_magnitude);  // |r| = r_magnitude × 2^(-127 - shift)
-    const u128 factor = log2e_scaled + static_cast<u128>((static_cast<i128>(r70) * p) >> 6);
-    u128 product = multiply_high(r_magnitude, factor);
-    const int product_shift = normalize(product);
-    return round_wide_times(env, r < 0, -126 - shift - product_shift, product, y);
-  }
-  // Elsewhere |log2(x)| > 2^-8, and 112 fraction bits are plenty.
-  const i128 linear = with_sign(multiply_high(r_magnitude, log2e_scaled) >> 14, r < 0);
-  const std::int64_t r_squared76 = static_cast<std::int64_t>((static_cast<i128>(r70) * r70) >> 64);
-  const i128 total = (static_cast<i128>(e) << 112) + entry.minus_log2 + linear +
-                     ((static_cast<i128>(r_squared76) * p) >> 27);
-  u128 magnitude = magnitude_of(total);
-  const int shift = normalize(magnitude);
-  return round_wide_times(env, total < 0, -112 - shift, magnitude, y);
+  return t;
 }
 
-[[gnu::cold, gnu::noinline]] Extended log2_special(Environment& env, Extended x, Extended y) {
-  const Class cx = classify(x);
-  const Class cy = classify(y);
-  Extended result;
-  // The order of the x87's checks: unsupported and NaN operands, invalid operations, division by
-  // zero, and only then denormal operands.
-  if (cx == Class::unsupported || cy == Class::unsupported) return invalid_result(env);
-  if (is_nan(cx) || is_nan(cy)) return propagate_nan(env, x, y);
-  env.status &= ~flag::c1;
-  if (is_negative(x) && cx != Class::zero) return invalid_result(env);
-  const bool y_sign = is_negative(y);
-  if (cx == Class::zero) {
-    if (cy == Class::zero) return invalid_result(env);
-    if (cy != Class::infinity) env.status |= flag::zero_divide;
-    return infinity_of(!y_sign);
+// Entry i takes m × 2^8 in [2i + 255, 2i + 257), clipped to [256, 512): r1 × 2^14 must round to a
+// fine entry.
+constexpr bool coarse_reduction_fits(const LogTables& t) {
+  for (int i = 0; i < log_coarse_size; ++i) {
+    const std::int64_t low = i == 0 ? 256 : 2 * i + 255;
+    const std::int64_t high = i == log_coarse_size - 1 ? 512 : 2 * i + 257;
+    for (std::int64_t s : {low, high}) {
+      const std::int64_t excess =
+          s * t.coarse_multiplier[i] - (std::int64_t{1} << 19);  // r1 × 2^19
+      if (2 * (excess < 0 ? -excess : excess) >= (2 * log_fine_offset + 1) * 32) return false;
+    }
   }
-  if (cx == Class::infinity && cy == Class::zero) return invalid_result(env);
-  if (x == extended_one && cy == Class::infinity) return invalid_result(env);
-  if (screen_operands(env, cx, cy, x, y, result)) return result;
-  if (cx == Class::infinity) return infinity_of(y_sign);
-  const bool is_one = x == extended_one;
-  const bool below_one = exponent_field(x) < extended_bias;
-  if (cy == Class::infinity) return infinity_of(y_sign != below_one);
-  if (cy == Class::zero) return zero_of(is_one ? y_sign : y_sign != below_one);
-  if (is_one) return zero_of(y_sign);
-  return log2_finite(env, unpack_finite(x), unpack_finite(y));
+  return true;
+}
+
+// Fine entry j takes r1 × 2^15 in [2(j - offset) - 1, 2(j - offset) + 1]: |r| must stay below
+// 2^-14.6, where the series' error bound holds and |log2(1 + r)| < 2^-14.
+constexpr bool fine_reduction_fits(const LogTables& t) {
+  for (int j = 0; j < log_fine_size; ++j) {
+    for (std::int64_t end : {-1, 1}) {
+      const std::int64_t one_plus_r1 = (1 << 15) + 2 * (j - log_fine_offset) + end;  // × 2^15
+      const std::int64_t excess =
+          one_plus_r1 * t.fine_multiplier[j] - (std::int64_t{1} << 31);  // r × 2^31
+      if ((excess < 0 ? -excess : excess) > 86000) return false;         // 2^16.4
+    }
+  }
+  return true;
+}
+
+// Where the coarse terms cancel (x within 2^-8 of 1), a fine term that is not zero outweighs the
+// series: |log2(c2)| > 2^-14 > |log2(1 + r)|; elsewhere the coarse terms alone are above 2^-8.5.
+// So the sum of the table terms, when not zero, has the result's sign.
+constexpr bool log_tables_outweigh_series(const LogTables& t) {
+  for (int j = 0; j < log_fine_size; ++j) {
+    const i128 magnitude = t.fine_log[j] < 0 ? -t.fine_log[j] : t.fine_log[j];
+    if (j != log_fine_offset && magnitude <= i128{1} << (112 - 14)) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
-Extended y_log2_x(Environment& env, Extended x, Extended y) {
-  if (is_normal(x) && !is_negative(x) && is_normal(y) && !(x == extended_one)) [[likely]] {
+constexpr LogTables log_tables = make_log_tables();
+static_assert(coarse_reduction_fits(log_tables) && fine_reduction_fits(log_tables) &&
+              log_tables_outweigh_series(log_tables));
+
+[[gnu::cold, gnu::noinline]] Special log2_special(std::uint16_t control, std::uint16_t status,
+                                                  Extended x, Extended y) {
+  return on_words(control, status, [&](Environment& env) -> Extended {
+    const Class cx = classify(x);
+    const Class cy = classify(y);
+    Extended result;
+    // The order of the x87's checks: unsupported and NaN operands, invalid operations, division by
+    // zero, and only then denormal operands.
+    if (cx == Class::unsupported || cy == Class::unsupported) return invalid_result(env);
+    if (is_nan(cx) || is_nan(cy)) return propagate_nan(env, x, y);
     env.status &= ~flag::c1;
-    return log2_finite(env, unpack_normal(x), unpack_normal(y));
-  }
-  return log2_special(env, x, y);
+    if (is_negative(x) && cx != Class::zero) return invalid_result(env);
+    const bool y_sign = is_negative(y);
+    if (cx == Class::zero) {
+      if (cy == Class::zero) return invalid_result(env);
+      if (cy != Class::infinity) env.status |= flag::zero_divide;
+      return infinity_of(!y_sign);
+    }
+    if (cx == Class::infinity && cy == Class::zero) return invalid_result(env);
+    if (x == extended_one && cy == Class::infinity) return invalid_result(env);
+    if (screen_operands(env, cx, cy, x, y, result)) return result;
+    if (cx == Class::infinity) return infinity_of(y_sign);
+    const bool is_one = x == extended_one;
+    const bool below_one = exponent_field(x) < extended_bias;
+    if (cy == Class::infinity) return infinity_of(y_sign != below_one);
+    if (cy == Class::zero) return zero_of(is_one ? y_sign : y_sign != below_one);
+    if (is_one) return zero_of(y_sign);
+    return log2_finite(env, unpack_finite(x), unpack_finite(y));
+  });
 }
 
-}  // namespace emu
+}  // namespace emu::detail

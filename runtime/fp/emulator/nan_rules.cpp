@@ -1,14 +1,16 @@
-// The x87's rules for NaN operands and invalid operations, in one place.
+// The x87's rules for NaN operands and invalid operations, in one place. A NaN result, propagated
+// or the indefinite, clears C1 (nothing was rounded).
 #include "runtime/fp/emulator/internals.h"
 
 namespace emu::detail {
 
 Extended invalid_result(Environment& env) {
-  env.status |= flag::invalid;
+  env.status = static_cast<std::uint16_t>((env.status & ~flag::c1) | flag::invalid);
   return extended_indefinite;
 }
 
 Extended propagate_nan(Environment& env, Extended a) {
+  env.status &= ~flag::c1;
   if (classify(a) == Class::signalling_nan) env.status |= flag::invalid;
   return {a.significand | extended_quiet_bit, a.sign_exponent};
 }
@@ -18,6 +20,7 @@ Extended propagate_nan(Environment& env, Extended a) {
 Extended propagate_nan(Environment& env, Extended a, Extended b) {
   const Class ca = classify(a);
   const Class cb = classify(b);
+  env.status &= ~flag::c1;
   if (ca == Class::signalling_nan || cb == Class::signalling_nan) env.status |= flag::invalid;
   if (!is_nan(cb)) return propagate_nan(env, a);
   if (!is_nan(ca)) return propagate_nan(env, b);

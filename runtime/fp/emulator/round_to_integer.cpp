@@ -1,74 +1,18 @@
-// FRNDINT: rounds to an integer under the rounding control, whatever the precision control.
-#include "runtime/fp/emulator/internals.h"
+// FRNDINT: the cold path.
+#include "runtime/fp/emulator/round_to_integer.h"
 
-namespace emu {
-namespace {
+namespace emu::detail {
 
-using namespace detail;
-
-bool rounds_away(Rounding rounding, bool sign, bool odd, std::uint64_t rest, std::uint64_t half) {
-  switch (rounding) {
-    case Rounding::nearest:
-      return rest > half || (rest == half && odd);
-    case Rounding::down:
-      return sign;
-    case Rounding::up:
-      return !sign;
-    case Rounding::toward_zero:
-      return false;
-  }
-  return false;
+[[gnu::cold, gnu::noinline]] Special round_special(std::uint16_t control, std::uint16_t status,
+                                                   Extended x) {
+  return on_words(control, status, [&](Environment& env) -> Extended {
+    const Class c = classify(x);
+    Extended result;
+    if (screen_operand(env, c, x, result)) return result;
+    env.status &= ~flag::c1;
+    if (c == Class::zero || c == Class::infinity) return x;
+    return round_finite(env, unpack_finite(x));
+  });
 }
 
-// A nonzero magnitude below 1 becomes 0 or 1 with the operand's sign.
-Extended round_fraction(Environment& env, Unpacked x) {
-  env.status |= flag::precision;
-  const bool above_half = x.exponent > extended_bias - 1 ||
-                          (x.exponent == extended_bias - 1 && x.significand > extended_integer_bit);
-  const bool away = rounds_away(rounding_of(env), x.sign, false, above_half ? 2 : 1, 1);
-  if (!away) return zero_of(x.sign);
-  env.status |= flag::c1;
-  return pack(x.sign, extended_bias, extended_integer_bit);
-}
-
-[[gnu::always_inline]] inline Extended round_finite(Environment& env, Unpacked x) {
-  env.status &= ~flag::c1;
-  const std::int32_t e = x.exponent - extended_bias;
-  if (e >= 63) return pack(x.sign, x.exponent, x.significand);
-  if (e < 0) return round_fraction(env, x);
-  const int fraction_bits = 63 - e;
-  const std::uint64_t unit = std::uint64_t{1} << fraction_bits;
-  const std::uint64_t rest = x.significand & (unit - 1);
-  if (rest == 0) return pack(x.sign, x.exponent, x.significand);
-  env.status |= flag::precision;
-  std::uint64_t significand = x.significand - rest;
-  std::int32_t exponent = x.exponent;
-  if (rounds_away(rounding_of(env), x.sign, (significand & unit) != 0, rest, unit / 2)) {
-    env.status |= flag::c1;
-    significand += unit;
-    if (significand == 0) {
-      significand = extended_integer_bit;
-      ++exponent;
-    }
-  }
-  return pack(x.sign, exponent, significand);
-}
-
-[[gnu::cold, gnu::noinline]] Extended round_special(Environment& env, Extended x) {
-  const Class c = classify(x);
-  Extended result;
-  if (screen_operand(env, c, x, result)) return result;
-  env.status &= ~flag::c1;
-  if (c == Class::zero || c == Class::infinity) return x;
-  return round_finite(env, unpack_finite(x));
-}
-
-}  // namespace
-
-Extended round_to_integer(Environment& env, Extended x) {
-  if (is_normal(x)) [[likely]]
-    return round_finite(env, unpack_normal(x));
-  return round_special(env, x);
-}
-
-}  // namespace emu
+}  // namespace emu::detail

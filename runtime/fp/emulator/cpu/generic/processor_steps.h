@@ -6,6 +6,10 @@
 
 namespace emu::detail {
 
+[[gnu::always_inline]] inline unsigned __int128 add_wide(unsigned __int128 a, unsigned __int128 b) {
+  return a + b;
+}
+
 // (high:low) / divisor with high < divisor: the quotient fits in 64 bits.
 struct QuotientRemainder {
   std::uint64_t quotient = 0;
@@ -16,6 +20,11 @@ inline QuotientRemainder divide_128_by_64(std::uint64_t high, std::uint64_t low,
   const auto dividend = (static_cast<unsigned __int128>(high) << 64) | low;
   return {static_cast<std::uint64_t>(dividend / divisor),
           static_cast<std::uint64_t>(dividend % divisor)};
+}
+
+// The square root of a positive double.
+[[gnu::always_inline]] inline double square_root_of_positive(double v) {
+  return __builtin_sqrt(v);
 }
 
 }  // namespace emu::detail

@@ -1,11 +1,24 @@
-// The emulator's steps that x86-64 does in one instruction. Its twin for other processors is
-// cpu/generic/processor_steps.h; CMake puts the folder of the processor built for on the include
-// path.
+// The emulator's steps that x86-64 does with instructions of its own. Their portable twins for other
+// processors are in cpu/generic/processor_steps.h; CMake puts the folder of the processor built
+// for on the include path.
 #pragma once
+
+#include <x86intrin.h>
 
 #include <cstdint>
 
 namespace emu::detail {
+
+// a + b, added in 64-bit halves with the carry, which keeps both in registers.
+[[gnu::always_inline]] inline unsigned __int128 add_wide(unsigned __int128 a, unsigned __int128 b) {
+  unsigned long long low = 0;
+  unsigned long long high = 0;
+  const unsigned char carry = _addcarry_u64(0, static_cast<std::uint64_t>(a),
+                                            static_cast<std::uint64_t>(b), &low);
+  _addcarry_u64(carry, static_cast<std::uint64_t>(a >> 64), static_cast<std::uint64_t>(b >> 64),
+                &high);
+  return (static_cast<unsigned __int128>(high) << 64) | low;
+}
 
 // (high:low) / divisor with high < divisor, by the processor's 128-by-64 division.
 struct QuotientRemainder {
@@ -17,6 +30,13 @@ inline QuotientRemainder divide_128_by_64(std::uint64_t high, std::uint64_t low,
   QuotientRemainder r;
   asm("divq %[d]" : "=a"(r.quotient), "=d"(r.remainder) : [d] "r"(divisor), "a"(low), "d"(high));
   return r;
+}
+
+// The square root of a positive double: the instruction alone, with no error path.
+[[gnu::always_inline]] inline double square_root_of_positive(double v) {
+  double s = 0;
+  asm("sqrtsd %1, %0" : "=x"(s) : "x"(v));
+  return s;
 }
 
 }  // namespace emu::detail

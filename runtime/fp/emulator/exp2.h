@@ -1,0 +1,114 @@
+// F2XM1: 2^x - 1 for -1 <= x <= 1, inline for normal x with |x| < 1.
+//
+// For |x| >= 2^-13: x = k / 2^12 + t with |t| <= 2^-13, 2^(k / 2^12) = T1 × T2 from two tables
+// (2^(j / 64) for j = -64..64 and 2^(j / 4096) - 1 for j = 0..63), and
+//   2^x - 1 = (T - 1) + T × u + T × (E - u),
+//   E = e^u - 1 = u + u^2 (1/2 + u/6) + u^4 (1/24 + u/120),
+// u = t ln 2, in 124-bit fixed point: T u exact to 2^-124, E - u (at most 2^-28) in 64-bit fixed
+// point. T u is formed beside the series, so that only one short product follows it.
+// For |x| < 2^-13 the result is x × ln 2 × (1 + u R(u)), R = 1/2 + u/6 + u^2/24 + u^3/120, which
+// keeps its relative accuracy down to the denormals. Before the one rounding the error is below
+// 2^-73 of the result.
+#pragma once
+
+#include <array>
+
+#include "runtime/fp/emulator/fixed_point.h"
+
+namespace emu {
+namespace detail {
+
+struct Exp2Tables {
+  std::array<u128, 129> coarse{};  // 2^(j / 64) × 2^126, j = -64..64
+  std::array<u128, 64> fine{};     // (2^(j / 4096) - 1) × 2^133
+};
+extern const Exp2Tables exp2_tables;
+
+// ln 2 × 2^63, truncated.
+inline constexpr std::int64_t ln2_q63 = static_cast<std::int64_t>(ln2_scaled >> 65);
+
+// Coefficients × 2^63 of the series in u.
+inline constexpr std::int64_t exp_half = std::int64_t{1} << 62;
+inline constexpr std::int64_t exp_sixth = INT64_MAX / 6;
+inline constexpr std::int64_t exp_twenty_fourth = INT64_MAX / 24;
+inline constexpr std::int64_t exp_hundred_twentieth = INT64_MAX / 120;
+inline constexpr std::int64_t exp_hundred_twentieth45 = (std::int64_t{1} << 45) / 120;  // × 2^45
+
+// |x| < 2^-13, nonzero (denormals included).
+[[gnu::always_inline]] inline Extended exp2_small(Environment& env, Unpacked x) {
+  const std::int32_t shift = extended_bias - 13 - x.exponent;  // x × 2^76 = significand >> shift
+  const std::uint64_t x76 = shift >= 64 ? 0 : x.significand >> shift;
+  const auto u76_magnitude =
+      static_cast<std::int64_t>((static_cast<u128>(x76) * high_half(ln2_scaled)) >> 64);
+  const std::int64_t u76 = x.sign ? -u76_magnitude : u76_magnitude;
+  const std::int64_t u2 = multiply_shift(u76, u76, 76);
+  const std::int64_t low = exp_half + multiply_shift(u76, exp_sixth, 76);
+  const std::int64_t high = exp_twenty_fourth + multiply_shift(u76, exp_hundred_twentieth, 76);
+  const std::int64_t series = low + multiply_shift(u2, high, 76);  // R(u) × 2^63
+  const std::int64_t u_series = multiply_shift(u76, series, 63);   // u R(u) × 2^76
+  // ln 2 × (1 + u R(u)) × 2^128.
+  const u128 factor = ln2_scaled + static_cast<u128>((static_cast<i128>(ln2_q63) * u_series) >> 11);
+  return round_wide_times(env, false, -128, factor, x);
+}
+
+// 2^-13 <= |x| <= 1. Signs are carried as masks, all ones for negative, so that nothing
+// branches on them.
+[[gnu::always_inline]] inline Extended exp2_main(Environment& env, Unpacked x) {
+  // |x| × 2^76 = k × 2^64 + t with -2^63 <= t < 2^63: k = |x| × 2^12 rounded and t, in 64 bits,
+  // the remainder, exactly (x has no bits below 2^-76).
+  const int shift = x.exponent - extended_bias + 13;  // 0..13
+  const std::uint64_t low = x.significand << shift;
+  const std::uint64_t k_magnitude = ((x.significand >> 1) >> (63 - shift)) + (low >> 63);
+  const std::uint64_t x_mask = 0 - static_cast<std::uint64_t>(x.sign);
+  const auto k = static_cast<std::int64_t>((k_magnitude ^ x_mask) - x_mask);
+  const auto remainder_mask = static_cast<std::uint64_t>(static_cast<std::int64_t>(low) >> 63);
+  const std::uint64_t t_magnitude = (low ^ remainder_mask) - remainder_mask;
+  const std::uint64_t t_mask = remainder_mask ^ x_mask;
+  // T = T1 × (1 + (T2 - 1)) × 2^126.
+  const u128 t1 = exp2_tables.coarse[static_cast<std::size_t>((k >> 6) + 64)];
+  const u128 power =
+      t1 + (multiply_high(t1, exp2_tables.fine[static_cast<std::size_t>(k & 63)]) >> 5);
+  // |u| × 2^140 = |t| × ln 2 in full for the linear term, and u × 2^76 for the series.
+  const u128 u_low = static_cast<u128>(t_magnitude) * low_half(ln2_scaled);
+  const u128 u_magnitude =
+      static_cast<u128>(t_magnitude) * high_half(ln2_scaled) + high_half(u_low);
+  const std::uint64_t u76_unsigned =
+      static_cast<std::uint64_t>(multiply_shift(static_cast<std::int64_t>(low), ln2_q63, 63));
+  const auto u76 = static_cast<std::int64_t>((u76_unsigned ^ x_mask) - x_mask);
+  // E - u = u^2 (1/2 + u/6) + u^4 (1/24 + u/120) >= 0, with u^2 × 2^90.
+  const std::int64_t u2 = multiply_shift(u76, u76, 62);
+  const std::int64_t low_terms = exp_half + multiply_shift(u76, exp_sixth, 76);
+  // u^4 (1/24 + u/120) needs only 30 good bits: short products of the operands' top bits.
+  const std::int64_t high_terms =
+      exp_twenty_fourth + (((u76 >> 44) * exp_hundred_twentieth45) >> 14);
+  const std::int64_t inner = low_terms + (((u2 >> 32) * (high_terms >> 28)) >> 30);
+  const auto tail = static_cast<std::uint64_t>(multiply_shift(u2, inner, 63));  // × 2^90
+  // 2^x - 1 = (T - 1) + T u + T (E - u), × 2^124, the last with T to 64 bits. It has the sign of
+  // x, so its magnitude is sign(x) (T - 1) + sign(x) sign(t) T |u| + sign(x) T (E - u).
+  const u128 linear = multiply_high(power, u_magnitude) >> 14;
+  const u128 rest = (static_cast<u128>(high_half(power)) * tail) >> 28;
+  u128 r_magnitude = add_wide(add_wide(negate_if((power >> 2) - (u128{1} << 124), x_mask),
+                                       negate_if(linear, x_mask ^ t_mask)),
+                              negate_if(rest, x_mask));
+  const int normalised = normalize_wide(r_magnitude);
+  return round_wide(env, x.sign, -124 - normalised, r_magnitude);
+}
+
+[[gnu::const]] Special exp2_special(std::uint16_t control, std::uint16_t status, Extended x);
+
+}  // namespace detail
+
+// F2XM1: 2 to the power x, minus 1, for -1 <= x <= 1, under the rounding control. Outside that
+// range it returns x itself, inexact, as this machine's x87 does.
+[[gnu::always_inline]] inline Extended exp2_minus_1(Environment& env, Extended x) {
+  using namespace detail;
+  const std::uint16_t e = exponent_field(x);
+  if (is_normal(x) && e < extended_bias) [[likely]] {
+    env.status = (env.status & ~flag::c1) | flag::precision;
+    const Unpacked u = unpack_normal(x);
+    return e < extended_bias - 13 ? exp2_small(env, u) : exp2_main(env, u);
+  }
+  return take(env, exp2_special(env.control, env.status, x));
+}
+
+}  // namespace emu
