@@ -96,10 +96,6 @@ class E2eStuck : public testing::TestWithParam<std::tuple<Program, int>> {};
 
 TEST_P(E2eStuck, Ends) {
   const auto& [program, signal_number] = GetParam();
-  if (program.emulated() && signal_number == SIGQUIT) {
-    GTEST_SKIP() << "qemu-user reports a guest's core-dumping signal on the terminal, which has "
-                    "stopped reading, and waits there";
-  }
   for (const bool writing : {false, true}) {
     for (const ProgramState state : e2e::program_states) {
       if (writing && state != ProgramState::running) continue;
@@ -237,9 +233,6 @@ TEST_P(E2eFaults, SmallAddressSpace) {
 // own, the terminal is put back and the status is 255.
 TEST_P(E2eFaults, NoKeyboardThread) {
   const Program& program = GetParam();
-  if (program.emulated()) {
-    GTEST_SKIP() << "qemu-user refuses the seccomp filter that keeps threads from starting";
-  }
   PtyTerminal terminal({});
   terminal.prefill("$ ");
   const termios before = terminal.slave_termios();

@@ -60,9 +60,6 @@ class E2eSignal : public testing::TestWithParam<Param> {};
 
 TEST_P(E2eSignal, Ends) {
   const auto& [program, signal] = GetParam();
-  if (program.emulated() && signal.number == SIGRTMAX) {
-    GTEST_SKIP() << "qemu-user keeps the last real-time signals: it cannot pass SIGRTMAX on";
-  }
   for (const e2e::ProgramState state : e2e::program_states) {
     SCOPED_TRACE(e2e::state_name(state));
     e2e::PtyTerminal terminal({});

@@ -1,7 +1,5 @@
 #include "tests/e2e_support/pty_terminal.h"
 
-#include "tests/e2e_support/programs.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -247,10 +245,6 @@ TEST(PtyTerminal, ProgramIsForegroundJob) {
 // A background process that outlives the program holds the slave, so no EIO ends the output:
 // wait_exit must still return, and the terminal must take the process with it.
 TEST(PtyTerminal, LeftoverProcessesEnd) {
-  if (e2e::programs[0].emulated()) {
-    GTEST_SKIP() << "under qemu-user (no PR_SET_CHILD_SUBREAPER) the session leader cannot take "
-                    "the leftover process";
-  }
   pid_t left_running = 0;
   {
     PtyTerminal t({});

@@ -14,6 +14,10 @@ namespace emu::accuracy {
 
 inline constexpr std::uint16_t control = 0x037F;  // 64-bit precision, nearest, all masked
 
+// Before its one rounding the emulator is within 2^-72 of the exact result, so it is off by at most
+// half a unit and a few thousandths.
+inline constexpr double bound = 0.53;
+
 // Error of `result` in units of its last place, against an exact value held in `exact`.
 inline double ulp_error(Extended result, const mpfr_t exact) {
   mpfr_t r, d;
