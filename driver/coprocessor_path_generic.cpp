@@ -3,6 +3,8 @@
 
 namespace driver {
 
-[[noreturn]] MAIN_MODULE_CODE void run_on_coprocessor() { run_on_emulator(); }
+[[noreturn]] MAIN_MODULE_CODE void run_on_coprocessor() {
+  run_on_emulator();
+}
 
 }  // namespace driver

@@ -4,6 +4,8 @@
 
 namespace driver {
 
-[[noreturn]] MAIN_MODULE_CODE void run_on_coprocessor() { statements::run<rt::fp::HardwareFpu>(); }
+[[noreturn]] MAIN_MODULE_CODE void run_on_coprocessor() {
+  statements::run<rt::fp::HardwareFpu>();
+}
 
 }  // namespace driver

@@ -4,6 +4,8 @@
 
 namespace host {
 
-bool cpu_has_coprocessor() { return false; }
+bool cpu_has_coprocessor() {
+  return false;
+}
 
 }  // namespace host

@@ -3,6 +3,8 @@
 
 namespace host {
 
-bool cpu_has_coprocessor() { return true; }
+bool cpu_has_coprocessor() {
+  return true;
+}
 
 }  // namespace host

@@ -3,7 +3,9 @@
 
 namespace rt::fp::coprocessor {
 
-bool available() { return false; }
+bool available() {
+  return false;
+}
 void install() {}
 void initialise(std::uint16_t) {}
 void remove() {}

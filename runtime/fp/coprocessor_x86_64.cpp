@@ -1,7 +1,6 @@
-#include "runtime/fp/coprocessor.h"
-
 #include <atomic>
 
+#include "runtime/fp/coprocessor.h"
 #include "runtime/fp/fp_support.h"
 #include "runtime/port.h"
 
@@ -33,11 +32,17 @@ FaultAction on_coprocessor_error(const FpuFault& fault) {
 
 }  // namespace
 
-bool available() { return true; }
+bool available() {
+  return true;
+}
 
-void install() { port::install_fpu_error_handler(on_coprocessor_error, divert_to_handler); }
+void install() {
+  port::install_fpu_error_handler(on_coprocessor_error, divert_to_handler);
+}
 
-void initialise(std::uint16_t control) { asm volatile("fninit\n\tfldcw %0" : : "m"(control)); }
+void initialise(std::uint16_t control) {
+  asm volatile("fninit\n\tfldcw %0" : : "m"(control));
+}
 
 void remove() {
   asm volatile("fninit");

@@ -50,7 +50,8 @@ inline long double to_long_double(Extended x) {
 // The number nearest below in magnitude to `x` in the working format (exact for one it holds).
 inline Extended from_long_double(long double x) {
   const std::uint16_t sign = std::signbit(x) ? extended_sign_bit : 0;
-  if (std::isnan(x)) return {extended_indefinite.significand, static_cast<std::uint16_t>(sign | 0x7FFF)};
+  if (std::isnan(x))
+    return {extended_indefinite.significand, static_cast<std::uint16_t>(sign | 0x7FFF)};
   if (std::isinf(x)) return {extended_integer_bit, static_cast<std::uint16_t>(sign | 0x7FFF)};
   if (x == 0) return {0, sign};
   int e = 0;

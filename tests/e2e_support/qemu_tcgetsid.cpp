@@ -5,4 +5,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-extern "C" pid_t tcgetsid(int fd) { return tcgetpgrp(fd) < 0 ? -1 : getsid(0); }
+extern "C" pid_t tcgetsid(int fd) {
+  return tcgetpgrp(fd) < 0 ? -1 : getsid(0);
+}

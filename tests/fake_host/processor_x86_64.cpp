@@ -2,6 +2,8 @@
 
 namespace fake {
 
-void reset_processor() { asm volatile("fninit"); }
+void reset_processor() {
+  asm volatile("fninit");
+}
 
 }  // namespace fake

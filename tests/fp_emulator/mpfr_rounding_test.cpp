@@ -4,12 +4,11 @@
 // on any processor, x87 or not, and so checks the emulator's steps that each processor does its own
 // way (the wide division and addition, the double square root).
 #include <gtest/gtest.h>
+#include <mpfr.h>
 
 #include <cstdint>
 #include <random>
 #include <string>
-
-#include <mpfr.h>
 
 #include "runtime/fp/emulator/emulator.h"
 
@@ -106,11 +105,11 @@ TEST(Mpfr, ElementaryCorrectlyRounded) {
         const bool inexact = (env.status & flag::precision) != 0;
         if (got != want || inexact != (ternary != 0)) {
           ++mismatches;
-          ADD_FAILURE() << op.name << " cw=" << std::hex << mode.control << " "
-                        << x.sign_exponent << ":" << x.significand << " " << y.sign_exponent
-                        << ":" << y.significand << ": emulator " << got.sign_exponent << ":"
-                        << got.significand << " sw=" << env.status << ", exact "
-                        << want.sign_exponent << ":" << want.significand;
+          ADD_FAILURE() << op.name << " cw=" << std::hex << mode.control << " " << x.sign_exponent
+                        << ":" << x.significand << " " << y.sign_exponent << ":" << y.significand
+                        << ": emulator " << got.sign_exponent << ":" << got.significand
+                        << " sw=" << env.status << ", exact " << want.sign_exponent << ":"
+                        << want.significand;
         }
       }
     }

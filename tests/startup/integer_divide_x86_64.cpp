@@ -7,7 +7,8 @@ namespace {
 
 // A main-module routine whose integer division by zero traps.
 MAIN_MODULE_CODE void divide_by_zero() {
-  asm volatile("xorl %%ecx, %%ecx\n\tmovl $7, %%eax\n\tcltd\n\tidivl %%ecx" ::: "eax", "ecx", "edx");
+  asm volatile("xorl %%ecx, %%ecx\n\tmovl $7, %%eax\n\tcltd\n\tidivl %%ecx" ::
+                   : "eax", "ecx", "edx");
 }
 
 // An integer divide error in the main module is reported as error 11, division by zero.

@@ -30,7 +30,7 @@ struct ExactRoot {
   const u128 radicand =
       odd ? make_u128(x.significand, 0) : make_u128(x.significand >> 1, x.significand << 63);
   const auto v = static_cast<double>(static_cast<std::int64_t>((x.significand >> 11) << odd));
-  const double inverse = 1.0 / v;  // beside the square root, not after it
+  const double inverse = 1.0 / v;               // beside the square root, not after it
   const double s = square_root_of_positive(v);  // sqrt(v), in [2^26, 2^27)
   // root0 = s × 2^37: s's significand bits, exactly.
   const std::uint64_t s_bits = std::bit_cast<std::uint64_t>(s);

@@ -1,6 +1,6 @@
-// The emulator's steps that x86-64 does with instructions of its own. Their portable twins for other
-// processors are in cpu/generic/processor_steps.h; CMake puts the folder of the processor built
-// for on the include path.
+// The emulator's steps that x86-64 does with instructions of its own. Their portable twins for
+// other processors are in cpu/generic/processor_steps.h; CMake puts the folder of the processor
+// built for on the include path.
 #pragma once
 
 #include <x86intrin.h>
@@ -13,8 +13,8 @@ namespace emu::detail {
 [[gnu::always_inline]] inline unsigned __int128 add_wide(unsigned __int128 a, unsigned __int128 b) {
   unsigned long long low = 0;
   unsigned long long high = 0;
-  const unsigned char carry = _addcarry_u64(0, static_cast<std::uint64_t>(a),
-                                            static_cast<std::uint64_t>(b), &low);
+  const unsigned char carry =
+      _addcarry_u64(0, static_cast<std::uint64_t>(a), static_cast<std::uint64_t>(b), &low);
   _addcarry_u64(carry, static_cast<std::uint64_t>(a >> 64), static_cast<std::uint64_t>(b >> 64),
                 &high);
   return (static_cast<unsigned __int128>(high) << 64) | low;
