@@ -75,6 +75,18 @@ TEST_F(FpPath, ChosenByNo87AndMachine) {
   }
 }
 
+// Without NO87 the stand-in asks the processor: x86-64 runs on its x87, a processor without one
+// (aarch64) on the emulator.
+TEST_F(FpPath, ProcessorAnswersWithoutNo87) {
+  fp_test::use_host_coprocessor_answer();
+  static bool used;
+  used = !host::cpu_has_coprocessor();
+  const fp_test::Outcome outcome = run_program({}, [] { used = rt::fp::coprocessor_in_use(); });
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.stdout_bytes, "");
+  EXPECT_EQ(used, host::cpu_has_coprocessor());
+}
+
 // Statements run on the path fp_init chose, as the driver runs its own.
 enum class Statement { zero_by_zero, one_by_zero, square_root_of_minus_one, two_faults_then_wait,
                        overflow_on_store, load_of_signalling_nan, no_fault };
