@@ -47,12 +47,13 @@ inline long double to_long_double(Extended x) {
   return is_negative(x) ? -magnitude : magnitude;
 }
 
-// The number nearest below in magnitude to `x` in the working format (exact for one it holds).
+// The number of the working format nearest to `x` toward zero: `x` itself for every number the
+// format holds. A NaN becomes the indefinite's pattern with the NaN's sign.
 inline Extended from_long_double(long double x) {
   const std::uint16_t sign = std::signbit(x) ? extended_sign_bit : 0;
-  if (std::isnan(x))
-    return {extended_indefinite.significand, static_cast<std::uint16_t>(sign | 0x7FFF)};
-  if (std::isinf(x)) return {extended_integer_bit, static_cast<std::uint16_t>(sign | 0x7FFF)};
+  const auto special = static_cast<std::uint16_t>(sign | extended_max_exponent);
+  if (std::isnan(x)) return {extended_indefinite.significand, special};
+  if (std::isinf(x)) return {extended_integer_bit, special};
   if (x == 0) return {0, sign};
   int e = 0;
   const long double fraction = std::frexp(std::fabs(x), &e);  // in [0.5, 1)
