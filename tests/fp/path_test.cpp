@@ -77,7 +77,7 @@ TEST_F(FpPath, ChosenByNo87AndMachine) {
 
 // Without NO87 the stand-in asks the processor: x86-64 runs on its x87, a processor without one
 // (aarch64) on the emulator.
-TEST_F(FpPath, ProcessorAnswersWithoutNo87) {
+TEST_F(FpPath, ProcessorAnswers) {
   fp_test::use_host_coprocessor_answer();
   static bool used;
   used = !host::cpu_has_coprocessor();
