@@ -40,6 +40,7 @@ inline const std::vector<Extended> special_operands = [] {
       {one, 0x407F}, {one, 0x3F00},                                  // single overflow, underflow
       {0x8000008000000000, 0x3FFF}, {0x8000018000000000, 0x3FFF},    // halfway at 24 bits
       {0x8000008000000001, 0x3FFF}, {0x8000007FFFFFFFFF, 0xBFFF},    //
+      {0xFFFFFF8000000000, 0x3FFF}, {0x8000018000000000, 0xBFFF},    // a carry into 2, odd below -1
       {0x8000000000000400, 0x3FFF}, {0x8000000000000C00, 0x3FFF},    // halfway at 53 bits
       {0x8000000000000401, 0xBFFF}, {0xFFFFFFFFFFFFFC00, 0x3FFF},    //
       {one, 0x3FBF}, {one, 0xBFBF}, {0xC000000000000000, 0x3FBE},    // 2^-64, -2^-64, 1.5 * 2^-65

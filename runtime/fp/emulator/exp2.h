@@ -67,7 +67,8 @@ inline constexpr std::int64_t exp_hundred_twentieth45 = (std::int64_t{1} << 45) 
   // T = T1 × (1 + (T2 - 1)) × 2^126.
   const u128 t1 = exp2_tables.coarse[static_cast<std::size_t>((k >> 6) + 64)];
   const u128 power =
-      t1 + (multiply_high(t1, exp2_tables.fine[static_cast<std::size_t>(k & 63)]) >> 5);
+      t1 +
+      shift_right_small(multiply_high(t1, exp2_tables.fine[static_cast<std::size_t>(k & 63)]), 5);
   // |u| × 2^140 = |t| × ln 2 in full for the linear term, and u × 2^76 for the series.
   const u128 u_low = static_cast<u128>(t_magnitude) * low_half(ln2_scaled);
   const u128 u_magnitude =
@@ -85,11 +86,12 @@ inline constexpr std::int64_t exp_hundred_twentieth45 = (std::int64_t{1} << 45) 
   const auto tail = static_cast<std::uint64_t>(multiply_shift(u2, inner, 63));  // × 2^90
   // 2^x - 1 = (T - 1) + T u + T (E - u), × 2^124, the last with T to 64 bits. It has the sign of
   // x, so its magnitude is sign(x) (T - 1) + sign(x) sign(t) T |u| + sign(x) T (E - u).
-  const u128 linear = multiply_high(power, u_magnitude) >> 14;
-  const u128 rest = (static_cast<u128>(high_half(power)) * tail) >> 28;
-  u128 r_magnitude = add_wide(add_wide(negate_if((power >> 2) - (u128{1} << 124), x_mask),
-                                       negate_if(linear, x_mask ^ t_mask)),
-                              negate_if(rest, x_mask));
+  const u128 linear = shift_right_small(multiply_high(power, u_magnitude), 14);
+  const u128 rest = shift_right_small(static_cast<u128>(high_half(power)) * tail, 28);
+  u128 r_magnitude =
+      add_wide(add_wide(negate_if(shift_right_small(power, 2) - (u128{1} << 124), x_mask),
+                        negate_if(linear, x_mask ^ t_mask)),
+               negate_if(rest, x_mask));
   const int normalised = normalize_wide(r_magnitude);
   return round_wide(env, x.sign, -124 - normalised, r_magnitude);
 }

@@ -34,7 +34,10 @@ constexpr u128 multiply_high_exact(u128 a, u128 b) {
 // a × b / 2^shift for 64-bit fixed-point operands, truncated.
 [[gnu::always_inline]] inline std::int64_t multiply_shift(std::int64_t a, std::int64_t b,
                                                           int shift) {
-  return static_cast<std::int64_t>((static_cast<i128>(a) * b) >> shift);
+  const auto product = static_cast<u128>(static_cast<i128>(a) * b);
+  if (shift >= 64) return static_cast<std::int64_t>(static_cast<i128>(product) >> shift);
+  return static_cast<std::int64_t>(
+      funnel_shift_right(high_half(product), low_half(product), shift));
 }
 
 // Fixed-point product with 127 fraction bits: (a × b) / 2^127.

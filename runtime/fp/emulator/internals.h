@@ -133,6 +133,11 @@ constexpr u128 make_u128(std::uint64_t high, std::uint64_t low) {
   return make_u128(high, low_half(v) << count);
 }
 
+// v >> count for 0 < count < 64, in 64-bit halves (funnel_shift_right).
+[[gnu::always_inline]] inline u128 shift_right_small(u128 v, int count) {
+  return make_u128(high_half(v) >> count, funnel_shift_right(high_half(v), low_half(v), count));
+}
+
 // What a cold path gives back: its result and the status word after it. The cold paths take the
 // control and status words by value and touch nothing else ([[gnu::const]]), so that around their
 // calls the inline paths keep both words in registers.

@@ -55,11 +55,14 @@ extern const LogTables log_tables;
   const u128 mc = static_cast<u128>(x.significand) * log_tables.coarse_multiplier[coarse];
   // r1 × 2^14 = mc / 2^60 - 2^14, rounded to the fine entry.
   const auto fine =
-      static_cast<unsigned>((((low_half(mc >> 59)) + 1) >> 1) - (1 << 14) + log_fine_offset);
+      static_cast<unsigned>(((funnel_shift_right(high_half(mc), low_half(mc), 59) + 1) >> 1) -
+                            (1 << 14) + log_fine_offset);
   const u128 mcc = mc * log_tables.fine_multiplier[fine];
-  const i128 r = static_cast<i128>((mcc << 37) - (u128{1} << 127));
+  const i128 r = static_cast<i128>(
+      make_u128(funnel_shift_right(high_half(mcc), low_half(mcc), 27), low_half(mcc) << 37) -
+      (u128{1} << 127));
   // r × 2^77 = mcc / 2^13 - 2^77, in 64 bits since |r| < 2^-14.6.
-  const auto r77 = static_cast<std::int64_t>(low_half(mcc >> 13));
+  const auto r77 = static_cast<std::int64_t>(funnel_shift_right(high_half(mcc), low_half(mcc), 13));
   const i128 table =
       (static_cast<i128>(e) << 112) + log_tables.coarse_log[coarse] + log_tables.fine_log[fine];
   const std::int64_t q = log_series(r77);
@@ -74,8 +77,11 @@ extern const LogTables log_tables;
   // Elsewhere |log2(x)| > 2^-14.6, and 112 fraction bits are plenty. The table terms outweigh
   // the series (log_tables_outweigh_series), so they give the result's sign.
   const u128 linear = multiply_high(r_magnitude, log2e_scaled);  // × 2^126
-  const u128 series =
-      add_wide(linear >> 14, static_cast<u128>((static_cast<i128>(linear >> 50) * q) >> 42));
+  // linear / 2^50 is below 2^62: a 64-bit factor.
+  const auto linear50 =
+      static_cast<std::int64_t>(funnel_shift_right(high_half(linear), low_half(linear), 50));
+  const u128 series = add_wide(shift_right_small(linear, 14),
+                               static_cast<u128>((static_cast<i128>(linear50) * q) >> 42));
   const std::uint64_t table_mask = sign_mask(table);
   const bool negative = table_mask != 0;
   const u128 magnitude = add_wide(negate_if(static_cast<u128>(table), table_mask),

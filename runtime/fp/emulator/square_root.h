@@ -44,7 +44,10 @@ struct ExactRoot {
   // (R - root0^2) / (2 root0) × 2^32 = (R - root0^2) / 2^16 × 2^47 / root0.
   const i128 residual = static_cast<i128>(radicand - static_cast<u128>(root0) * root0);
   const auto step = static_cast<std::int64_t>(
-      (static_cast<i128>(static_cast<std::int64_t>(residual >> 16)) * multiplier) >> 78);
+      (static_cast<i128>(static_cast<std::int64_t>(funnel_shift_right(
+           high_half(static_cast<u128>(residual)), low_half(static_cast<u128>(residual)), 16))) *
+       multiplier) >>
+      78);
   std::uint64_t root = root0 + static_cast<std::uint64_t>(step >> 32);
   const auto fraction = static_cast<std::uint32_t>(step);
   std::uint64_t extra = (static_cast<std::uint64_t>(fraction >> 31) << 63) | 1;

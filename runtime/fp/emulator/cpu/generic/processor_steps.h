@@ -10,6 +10,12 @@ namespace emu::detail {
   return a + b;
 }
 
+// The low 64 bits of (high:low) >> count, for 0 < count < 64.
+[[gnu::always_inline]] inline std::uint64_t funnel_shift_right(std::uint64_t high,
+                                                               std::uint64_t low, int count) {
+  return (high << (64 - count)) | (low >> count);
+}
+
 // (high:low) / divisor with high < divisor: the quotient fits in 64 bits.
 struct QuotientRemainder {
   std::uint64_t quotient = 0;

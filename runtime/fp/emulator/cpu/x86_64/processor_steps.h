@@ -20,6 +20,16 @@ namespace emu::detail {
   return (static_cast<unsigned __int128>(high) << 64) | low;
 }
 
+// The low 64 bits of (high:low) >> count, for 0 < count < 64: two shifts and an OR. Compilers
+// fuse them into SHRD, which AMD's processors carry out in several micro-operations and with a
+// longer latency; the empty asm hides the one shift from the other.
+[[gnu::always_inline]] inline std::uint64_t funnel_shift_right(std::uint64_t high,
+                                                               std::uint64_t low, int count) {
+  std::uint64_t top = high << (64 - count);
+  asm("" : "+r"(top));
+  return top | (low >> count);
+}
+
 // (high:low) / divisor with high < divisor, by the processor's 128-by-64 division.
 struct QuotientRemainder {
   std::uint64_t quotient = 0;
