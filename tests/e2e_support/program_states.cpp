@@ -34,17 +34,9 @@ bool reach_state(PtyTerminal& terminal, const Program& program, ProgramState sta
   if (!shows(program.banner)) return false;
   if (state == ProgramState::banner) return true;
   if (state == ProgramState::exit_prompt) {
-    // 'a' starts a run (or restarts one at the decision prompt) and 'b' stops it before the clock
-    // can advance: division by zero. A busy machine may let a hundredth pass in between; then the
-    // decision prompt comes instead, and the next try restarts from it.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      terminal.send("ab");
-      if (terminal.wait_for_text(expected_texts::exit_prompt, 2s)) {
-        terminal.pump_for(700ms);  // past the pause, which discards the keys typed during it
-        return true;
-      }
-    }
-    return shows(expected_texts::exit_prompt);
+    if (!send_instant_stop(terminal, program)) return false;
+    terminal.pump_for(700ms);  // past the pause, which discards the keys typed during it
+    return true;
   }
   terminal.send("a");
   if (!shows(program.running_line)) return false;
@@ -69,8 +61,25 @@ bool send_instant_stop(PtyTerminal& terminal, const Program& program) {
       return false;
     }
   }
-  terminal.send("ab");
-  return true;
+  // A busy machine may let a hundredth pass between the two keys; then the run ends normally at the
+  // decision prompt (its "<Esc>" in the output written since the keys), and the next try restarts
+  // from there.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const std::size_t sent_at = terminal.raw_output().size();
+    terminal.send("ab");
+    bool decided = false;
+    const bool ended = terminal.pump_until(
+        [&] {
+          decided = terminal.raw_output().find("<Esc>", sent_at) != std::string::npos;
+          return decided ||
+                 terminal.screen_text().find(expected_texts::exit_prompt) != std::string::npos;
+        },
+        20s);
+    if (ended && !decided) return true;
+    if (!ended) break;
+  }
+  ADD_FAILURE() << "no division by zero after a run stopped at once:\n" << terminal.screen_text();
+  return false;
 }
 
 void expect_terminal_as_found(PtyTerminal& terminal, const termios& before) {

@@ -30,10 +30,11 @@ std::string state_name(ProgramState state);
 bool reach_state(PtyTerminal& terminal, const Program& program, ProgramState state);
 
 // From the banner, a run stopped before the clock advances: 'a' starts it, 'b' stops it, and the
-// division by zero of its rate leads to the exit prompt. Under an emulator the first run of a
-// process also translates the pass's code, which takes longer than a hundredth: there a whole run
-// comes first, and 'a' restarts from its decision prompt. False (with the screen in the test's
-// log) when that run did not end at the decision prompt.
+// division by zero of its rate leads to the exit prompt; returns once that prompt is on the screen.
+// When the clock advanced all the same (a busy machine), the run ends at the decision prompt and
+// the keys are sent again from there, a few times. Under an emulator the first run of a process
+// also translates the pass's code, which takes longer than a hundredth: there a whole run comes
+// first. False (with the screen in the test's log) when no try reached the exit prompt.
 bool send_instant_stop(PtyTerminal& terminal, const Program& program);
 
 // Expects the terminal as `before` describes it and the shell had it: the termios, the cursor
