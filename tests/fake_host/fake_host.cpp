@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/host/cp437.h"
@@ -121,23 +122,11 @@ void send(const std::string& bytes) {
   terminal.feed(bytes);
 }
 
-void take_screen_events() {
-  if (!host::screen_events.any()) return;
-  const bool resized = host::screen_events.take_resize();
-  const bool resumed = host::screen_events.take_resume();
-  if (resized || resumed) {
-    if (terminal.columns() != host::screen.terminal_columns() ||
-        terminal.rows() != host::screen.terminal_rows()) {
-      host::screen.resize_terminal(terminal.columns(), terminal.rows());
-      return;
-    }
-  }
-  if (resumed) host::screen.repaint();
-}
-
 void flush(host::RenderScope scope = host::RenderScope::all) {
   refill();
-  take_screen_events();
+  host::screen_events.apply(host::screen, [] {
+    return std::optional(host::TerminalSize{terminal.columns(), terminal.rows()});
+  });
   if (!host::screen.pending(scope)) return;
   std::string out;
   host::screen.render(out, scope);

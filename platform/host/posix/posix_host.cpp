@@ -49,24 +49,9 @@ HandleKind classify(int fd) {
   return HandleKind::character_device;
 }
 
-// Applies what the signal handlers noted: the terminal's new size, or a continue after a stop (the
-// size may have changed meanwhile, unseen).
-void take_screen_events() {
-  if (!screen_events.any()) return;
-  const bool resized = screen_events.take_resize();
-  const bool resumed = screen_events.take_resume();
-  if (const auto size = posix::console_size(); size && (resized || resumed)) {
-    if (size->columns != screen.terminal_columns() || size->rows != screen.terminal_rows()) {
-      screen.resize_terminal(size->columns, size->rows);
-      return;
-    }
-  }
-  if (resumed) screen.repaint();
-}
-
 // Sends the screen's changes in one write; nothing when there are none.
 void flush_screen(RenderScope scope = RenderScope::all) {
-  take_screen_events();
+  screen_events.apply(screen, posix::console_size);
   if (!screen.pending(scope)) return;
   // A resume never lands inside a flush. An ending signal may: the restore, prepared before the
   // write, then leaves the cursor below all that the flush writes.
