@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
 
@@ -169,13 +170,25 @@ TEST_P(E2eScreen, OneRow) {
 // window's bottom row exactly, and the fatal report still starts on a row of its own in the window.
 TEST_P(E2eScreen, FatalOnFullRow) {
   const Program& p = GetParam();
-  PtyTerminal t(size(25, 33));
-  t.prefill(shell_history(24) + "$ run\r\n");
-  t.spawn(p.command);
-  ASSERT_TRUE(t.wait_for_text("to start", wait_limit)) << t.screen_text();
-  t.pump_for(100ms);
-  ASSERT_TRUE(e2e::send_instant_stop(t, p));
-  ASSERT_TRUE(t.wait_for_text(exit_prompt, wait_limit)) << t.screen_text();
+  // The row is full only when the run made exactly one pass; on a busy machine the stopping key
+  // can reach the program after its run began, so a session that counted more is done again.
+  std::unique_ptr<PtyTerminal> session;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (session) {
+      session->pump_for(700ms);
+      session->send("k");
+      ASSERT_EQ(session->wait_exit(wait_limit), 0) << session->screen_text();
+    }
+    session = std::make_unique<PtyTerminal>(size(25, 33));
+    session->prefill(shell_history(24) + "$ run\r\n");
+    session->spawn(p.command);
+    ASSERT_TRUE(session->wait_for_text("to start", wait_limit)) << session->screen_text();
+    session->pump_for(100ms);
+    ASSERT_TRUE(e2e::send_instant_stop(*session, p));
+    ASSERT_TRUE(session->wait_for_text(exit_prompt, wait_limit)) << session->screen_text();
+    if (session->screen_text().find(report_label + " 1  0") != std::string::npos) break;
+  }
+  PtyTerminal& t = *session;
   EXPECT_EQ(t.row_text(25), "") << t.screen_text();
   EXPECT_EQ(t.row_text(24), exit_prompt) << t.screen_text();
   EXPECT_EQ(t.row_text(23), "");
