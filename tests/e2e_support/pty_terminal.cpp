@@ -79,6 +79,8 @@ struct LeaderPlan {
   int report_fd = -1;
   bool controlling_tty = true;
   unsigned long address_space_kb = 0;
+  unsigned long stack_kb = 0;
+  sigset_t blocked{};
   bool refuse_threads = false;
   pid_t harness = -1;
 };
@@ -127,6 +129,10 @@ void refuse_threads() {
     const rlimit space{plan.address_space_kb * 1024, plan.address_space_kb * 1024};
     setrlimit(RLIMIT_AS, &space);
   }
+  if (plan.stack_kb != 0) {
+    const rlimit stack{plan.stack_kb * 1024, plan.stack_kb * 1024};
+    setrlimit(RLIMIT_STACK, &stack);
+  }
   if (plan.controlling_tty) {
     // Become the foreground job before the program can touch the terminal; a background group
     // doing this would get SIGTTOU.
@@ -142,9 +148,7 @@ void refuse_threads() {
   for (int sig = 1; sig < NSIG; ++sig) {
     if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &default_action, nullptr);
   }
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
+  sigprocmask(SIG_SETMASK, &plan.blocked, nullptr);
   if (plan.refuse_threads) refuse_threads();
   execve(plan.path, plan.argv, plan.envp);
   const int error = errno;
@@ -489,6 +493,7 @@ PtyTerminal::PtyTerminal(Options options)
       env_extra_(std::move(options.env_extra)),
       kitty_keyboard_(options.kitty_keyboard),
       hold_answers_(options.hold_answers),
+      answer_delay_(options.answer_delay),
       tracker_(options.rows) {
   if (rows_ < 1 || cols_ < 1)
     throw std::invalid_argument("PtyTerminal: rows and cols must be >= 1");
@@ -574,7 +579,21 @@ void PtyTerminal::feed(std::string_view bytes) {
 
 void PtyTerminal::answer(std::string_view bytes) {
   if (drop_answers_) return;
-  (hold_answers_ ? held_answers_ : pending_input_).append(bytes);
+  if (hold_answers_) {
+    held_answers_.append(bytes);
+  } else if (answer_delay_.count() > 0) {
+    late_answers_.push_back({Clock::now() + answer_delay_, std::string(bytes)});
+  } else {
+    pending_input_.append(bytes);
+  }
+}
+
+void PtyTerminal::send_due_answers() {
+  const auto now = Clock::now();
+  while (!late_answers_.empty() && late_answers_.front().due <= now) {
+    pending_input_ += late_answers_.front().bytes;
+    late_answers_.pop_front();
+  }
 }
 
 void PtyTerminal::prefill(std::string_view bytes) {
@@ -657,6 +676,9 @@ void PtyTerminal::spawn(std::vector<std::string> argv, SpawnOptions options) {
   plan.slave_fd = slave_fd_;
   plan.controlling_tty = options.controlling_tty;
   plan.address_space_kb = options.address_space_kb;
+  plan.stack_kb = options.stack_kb;
+  sigemptyset(&plan.blocked);
+  for (const int sig : options.blocked_signals) sigaddset(&plan.blocked, sig);
   plan.refuse_threads = options.refuse_threads;
   plan.harness = getpid();
 
@@ -732,6 +754,12 @@ bool PtyTerminal::wait_for_text(std::string_view text, milliseconds timeout) {
 }
 
 void PtyTerminal::pump_once(milliseconds max_wait) {
+  send_due_answers();
+  if (!late_answers_.empty()) {
+    const auto until_due =
+        std::chrono::ceil<milliseconds>(late_answers_.front().due - Clock::now());
+    max_wait = std::clamp(until_due, milliseconds{0}, max_wait);
+  }
   pollfd fds[2] = {};
   nfds_t count = 0;
   pollfd* master = nullptr;

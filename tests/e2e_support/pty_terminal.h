@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -120,7 +121,8 @@ class PtyTerminal {
   // environment without LINES and COLUMNS and with TERM=xterm, before env_extra applies.
   // kitty_keyboard answers the kitty keyboard protocol's query CSI ? u with CSI ? 1 u, as a
   // terminal that speaks it; without it the query goes unanswered. hold_answers keeps every answer
-  // of the emulator back until release_answers, as a slow terminal (or one far away) would.
+  // of the emulator back until release_answers, as a slow terminal (or one far away) would;
+  // answer_delay sends each answer that long after its query was read, as over a slow link.
   struct Options {
     int rows = 25;
     int cols = 80;
@@ -128,6 +130,7 @@ class PtyTerminal {
     bool no_size = false;
     bool kitty_keyboard = false;
     bool hold_answers = false;
+    std::chrono::milliseconds answer_delay{0};
   };
 
   // Where one of the program's standard streams goes: the pty when neither is given, else an
@@ -141,6 +144,8 @@ class PtyTerminal {
   // How spawn starts the program. Without a controlling terminal the program still gets the pty as
   // its standard streams, but /dev/tty cannot be opened and no terminal signals reach it.
   // address_space_kb limits the program's address space (RLIMIT_AS, as `ulimit -v`); 0 leaves it.
+  // stack_kb limits its stack (RLIMIT_STACK, as `ulimit -s`); 0 leaves it. blocked_signals are
+  // blocked when it starts, as a parent's mask is inherited across exec.
   // refuse_threads makes every thread the program tries to start fail to start (EAGAIN).
   struct SpawnOptions {
     Stream stdin_from;
@@ -148,6 +153,8 @@ class PtyTerminal {
     Stream stderr_to;
     bool controlling_tty = true;
     unsigned long address_space_kb = 0;
+    unsigned long stack_kb = 0;
+    std::vector<int> blocked_signals;
     bool refuse_threads = false;
   };
 
@@ -251,6 +258,7 @@ class PtyTerminal {
  private:
   void feed(std::string_view bytes);
   void answer(std::string_view bytes);
+  void send_due_answers();
   void pump_once(std::chrono::milliseconds max_wait);
   void read_master();
   void read_reports();
@@ -277,6 +285,12 @@ class PtyTerminal {
   bool drop_answers_ = false;
   bool hold_answers_ = false;
   std::string held_answers_;
+  struct LateAnswer {
+    std::chrono::steady_clock::time_point due;
+    std::string bytes;
+  };
+  std::chrono::milliseconds answer_delay_{0};
+  std::deque<LateAnswer> late_answers_;
   std::string pending_input_;
   std::string raw_output_;
   ScrollRegionTracker tracker_;
