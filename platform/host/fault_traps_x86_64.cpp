@@ -130,7 +130,7 @@ void install() {
   if (installed) return;
   struct sigaction action {};
   action.sa_sigaction = on_sigfpe;
-  action.sa_flags = SA_SIGINFO | SA_NODEFER;
+  action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
   sigaction(SIGFPE, &action, &previous_action);
   installed = true;

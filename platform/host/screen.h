@@ -187,8 +187,9 @@ class Screen {
   int terminal_columns_ = 80;
   int terminal_rows_ = 25;
   int view_top_ = 0;  // the mode's row on the terminal's first row; negative below the top
-  std::vector<Cell> cells_ = std::vector<Cell>(80 * 25);
-  std::vector<std::uint8_t> row_dirty_ = std::vector<std::uint8_t>(25);  // a cell to send
+  // Sized by reset (set_mode), never before main: a global screen allocates nothing at load.
+  std::vector<Cell> cells_;
+  std::vector<std::uint8_t> row_dirty_;  // a cell to send
   int dirty_rows_ = 0;
   int cursor_row_ = 0;
   int cursor_column_ = 0;

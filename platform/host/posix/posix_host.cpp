@@ -52,16 +52,19 @@ HandleKind classify(int fd) {
 
 // Sends the screen's changes in one write; nothing when there are none.
 void flush_screen(RenderScope scope = RenderScope::all) {
-  screen_events.apply(screen, posix::console_size);
-  if (!screen.pending(scope)) return;
-  // A resume never lands inside a flush. An ending signal may: the restore, prepared before the
-  // write, then leaves the cursor below all that the flush writes.
-  const posix::SignalBlock block(posix::SignalBlock::Which::stop_and_continue);
-  static std::string out;
-  out.clear();
-  screen.render(out, scope);
-  posix::screen_sent(screen);
-  posix::write_console(out.data(), out.size());
+  for (;;) {
+    screen_events.apply(screen, posix::console_size);
+    if (!screen.pending(scope)) return;
+    // A resume never lands inside a flush but while its write waits for room, which then gives up
+    // the rest: the screen is drawn again at once. An ending signal may: the restore, prepared
+    // before the write, then leaves the cursor below all that the flush writes.
+    const posix::SignalBlock block(posix::SignalBlock::Which::stop_and_continue);
+    static std::string out;
+    out.clear();
+    screen.render(out, scope);
+    posix::screen_sent(screen);
+    if (posix::write_console(out.data(), out.size())) return;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <exception>
 
@@ -38,9 +39,9 @@ constexpr TableEntry signal_table[] = {
     {SIGCONT, SignalAction::resume}, {SIGWINCH, SignalAction::resize},
 };
 
-// The signals the handlers hold off, so that no restore or resume is cut short by another handler:
-// while one ends the process, every signal of the table; while one stops or resumes, the ending
-// ones.
+// The signals the handlers hold off, so that no restore or resume is cut short or undone by another
+// handler: while one ends, stops or resumes the process, every signal of the table; while one notes
+// a resize, the ending ones.
 struct SignalSets {
   sigset_t ending{};
   sigset_t handled{};
@@ -71,12 +72,24 @@ const SignalSets& signal_sets() {
   return sets;
 }
 
+// The handlers' own stack: they still run when the main stack is nearly used up (a small
+// `ulimit -s`, or a real overflow, whose SIGSEGV must restore the terminal too).
+constexpr std::size_t signal_stack_bytes = 64 * 1024;
+alignas(16) char signal_stack[signal_stack_bytes];
+
 void install(int signal_number, void (*handler)(int), const sigset_t& mask) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_mask = mask;
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = SA_RESTART | SA_ONSTACK;
   sigaction(signal_number, &action, nullptr);
+}
+
+// True when a SIGCONT waits, held off by the running handler.
+bool continue_pending() {
+  sigset_t pending;
+  sigemptyset(&pending);
+  return sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
 }
 
 void set_default_and_raise(int signal_number) {
@@ -96,12 +109,16 @@ void on_ending_signal(int signal_number) {
   set_default_and_raise(signal_number);
 }
 
+// Runs with every signal of the table held, so a continue never lands inside the restore. One that
+// came during it overtakes the stop: the program goes on. Either way the continue's handler, let in
+// when this one returns, takes the terminal back.
 void on_stop_signal(int signal_number) {
   const int saved_errno = errno;
   restore_console();
-  set_default_and_raise(signal_number);  // stops here; a continue goes on below
-  install(signal_number, on_stop_signal, signal_sets().ending);
-  if (console_restored()) resume_console();
+  if (!continue_pending()) {
+    set_default_and_raise(signal_number);  // stops here until a continue
+    install(signal_number, on_stop_signal, signal_sets().handled);
+  }
   errno = saved_errno;
 }
 
@@ -131,16 +148,20 @@ void take_over(int signal_number, void (*handler)(int), const sigset_t& mask) {
 
 void install_signal_handlers(bool output_is_console) {
   const SignalSets& sets = signal_sets();
+  stack_t stack{};
+  stack.ss_sp = signal_stack;
+  stack.ss_size = signal_stack_bytes;
+  sigaltstack(&stack, nullptr);
   for (const TableEntry& entry : signal_table) {
     switch (entry.action) {
       case SignalAction::end:
         take_over(entry.number, on_ending_signal, sets.handled);
         break;
       case SignalAction::stop:
-        take_over(entry.number, on_stop_signal, sets.ending);
+        take_over(entry.number, on_stop_signal, sets.handled);
         break;
       case SignalAction::resume:
-        install(entry.number, on_continue, sets.ending);
+        install(entry.number, on_continue, sets.handled);
         break;
       case SignalAction::resize:
         install(entry.number, on_window_change, sets.ending);
@@ -158,6 +179,12 @@ void install_signal_handlers(bool output_is_console) {
 
 void end_as_hang_up() {
   install(SIGHUP, on_ending_signal, signal_sets().handled);
+  // Let in on this thread too: where the program inherited SIGHUP blocked, the main thread holds it
+  // for good, and the signal is taken here instead.
+  sigset_t hang_up;
+  sigemptyset(&hang_up);
+  sigaddset(&hang_up, SIGHUP);
+  pthread_sigmask(SIG_UNBLOCK, &hang_up, nullptr);
   kill(getpid(), SIGHUP);
 }
 

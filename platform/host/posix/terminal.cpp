@@ -28,6 +28,8 @@ bool termios_saved = false;
 bool terminal_answers = false;  // the terminal answered the start-up's device-attributes query
 std::atomic<bool> restored{false};
 std::atomic<bool> screen_touched{false};
+// Counts the restores and resumes: a flush that a stop or continue interrupted gives up the rest.
+std::atomic<unsigned> console_changes{0};
 
 // How long the restore (or the resume) may wait for a terminal that does not read, and how long the
 // restore waits for the terminal's answer to the query sent after it.
@@ -127,6 +129,8 @@ std::atomic<int> active{0};
 std::atomic<bool> keyboard_mode_pushed{false};
 std::atomic<bool> exiting{false};
 
+// The resume sets what it sets again harmlessly; the keyboard mode, a stack in the terminal, is
+// pushed again only where the restore popped it (resume_console).
 void prepare(const Screen& screen, bool pushed, Prepared& p) {
   const TerminalView view = screen.terminal_view();
   SequenceWriter restore(p.restore);
@@ -143,7 +147,6 @@ void prepare(const Screen& screen, bool pushed, Prepared& p) {
   if (!view.cursor_visible) resume.text(sequence::hide_cursor);
   // After DECSTBM, which homes the cursor.
   resume.cursor_position(view.cursor_row, view.cursor_column);
-  if (pushed) resume.text(sequence::push_keyboard_mode);
   p.resume_size = resume.size();
 }
 
@@ -222,10 +225,33 @@ void take_console(Terminal& terminal) {
   }
 }
 
-void write_console(const char* data, std::size_t size) {
-  if (console_fd < 0 || size == 0) return;
+bool write_console(const char* data, std::size_t size) {
+  if (console_fd < 0 || size == 0) return true;
   screen_touched.store(true);
-  write_all(console_fd, data, size);
+  // The caller holds the stop and continue signals off; they are let in while the write waits for
+  // room, so that a terminal that stops reading cannot hold them. When one came, the rest is
+  // dropped: the stop restored the terminal, and the continue has the whole screen drawn again.
+  sigset_t waiting;
+  pthread_sigmask(SIG_SETMASK, nullptr, &waiting);
+  for (const int s : {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT, SIGWINCH}) sigdelset(&waiting, s);
+  const unsigned changes = console_changes.load();
+  while (size > 0) {
+    const ssize_t n = ::write(console_fd, data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{console_fd, POLLOUT, 0};
+      ::ppoll(&p, 1, nullptr, &waiting);
+      if (console_changes.load() != changes) return false;
+      continue;
+    }
+    return true;  // a terminal gone: the rest is lost
+  }
+  return true;
 }
 
 void screen_sent(const Screen& screen) {
@@ -236,6 +262,7 @@ void screen_sent(const Screen& screen) {
 
 void restore_console() {
   if (console_fd < 0 || restored.exchange(true)) return;
+  console_changes.fetch_add(1);
   // Even from the background (another job took the terminal meanwhile) the terminal is put back,
   // not left to a stop.
   sigset_t output_stop;
@@ -269,15 +296,18 @@ void restore_console() {
 
 void resume_console() {
   if (console_fd < 0 || exiting.load() || !in_foreground()) return;
+  // Cleared first: a restore that follows, however soon, puts back what this takes.
+  const bool was_restored = restored.exchange(false);
+  console_changes.fetch_add(1);
   if (termios_saved) tcsetattr(console_fd, TCSANOW, &raw_termios);
   const long deadline = now_ms() + restore_write_limit_ms;
   if (screen_touched.load()) {
     const Prepared& p = prepared[active.load()];
     write_until(console_fd, {p.resume, p.resume_size}, deadline);
-  } else if (keyboard_mode_pushed.load()) {
+  }
+  if (was_restored && keyboard_mode_pushed.load()) {
     write_until(console_fd, sequence::push_keyboard_mode, deadline);
   }
-  restored.store(false);
   // The one place the note is taken that the terminal may have been changed behind the program's
   // back: the screen is drawn again at the next output.
   host::screen_events.note_resume();

@@ -44,8 +44,11 @@ inline void write_all(int fd, std::string_view bytes) {
   write_all(fd, bytes.data(), bytes.size());
 }
 
-// Writes all bytes to the console (no-op without one).
-void write_console(const char* data, std::size_t size);
+// Writes all bytes to the console (no-op without one), with the stop and continue signals held
+// off by the caller. They are let in while the write waits for a terminal that stops reading; a
+// stop or continue that comes then drops the rest and makes it false: the continue has noted the
+// screen to be drawn again, and the caller draws it.
+bool write_console(const char* data, std::size_t size);
 
 // With the screen as the terminal shows it once the flush being made is written: prepares the two
 // sequences that a signal handler writes, the restore (CAN, SGR 0, full scroll region, the cursor
