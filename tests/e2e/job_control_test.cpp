@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e_support/program_states.h"
-#include "tests/e2e_support/programs.h"
-#include "tests/e2e_support/pty_terminal.h"
+#include "tests/e2e/support/program_states.h"
+#include "tests/e2e/support/programs.h"
+#include "tests/e2e/support/pty_terminal.h"
 #include "tests/expected_texts.h"
 
 namespace {
