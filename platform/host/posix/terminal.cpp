@@ -227,6 +227,9 @@ void take_console(Terminal& terminal) {
 
 bool write_console(const char* data, std::size_t size) {
   if (console_fd < 0 || size == 0) return true;
+  // Put back and not taken again (continued in the background): the terminal is the shell's, and
+  // the screen is drawn again when the program has it back.
+  if (restored.load()) return true;
   screen_touched.store(true);
   // The caller holds the stop and continue signals off; they are let in while the write waits for
   // room, so that a terminal that stops reading cannot hold them. When one came, the rest is

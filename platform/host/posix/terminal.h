@@ -44,8 +44,8 @@ inline void write_all(int fd, std::string_view bytes) {
   write_all(fd, bytes.data(), bytes.size());
 }
 
-// Writes all bytes to the console (no-op without one), with the stop and continue signals held
-// off by the caller. They are let in while the write waits for a terminal that stops reading; a
+// Writes all bytes to the console (no-op without one, or while the terminal is put back after a
+// stop and not yet taken again), with the stop and continue signals held off by the caller. They are let in while the write waits for a terminal that stops reading; a
 // stop or continue that comes then drops the rest and makes it false: the continue has noted the
 // screen to be drawn again, and the caller draws it.
 bool write_console(const char* data, std::size_t size);
