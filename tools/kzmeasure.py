@@ -84,6 +84,7 @@ class Program:
         self.run_seconds = None
         self.round_counts, self.round_seconds = [], []
         self.dropped = 0
+        self.at_prompt = False  # at the decision prompt, where Esc ends it
         env = dict(os.environ, TERM="xterm")
         env.pop("NO87", None)
         if no87:
@@ -152,11 +153,13 @@ class Program:
         """One run of about `seconds`: a key starts it, another stops it. Returns the report's
         counts and seconds."""
         os.write(self.fd, b"a")
+        self.at_prompt = False
         self.wait_for(RUNNING, "its running line")
         time.sleep(seconds)
         os.write(self.fd, b"s")
         match = self.wait_for(REPORT, "a report line and the decision prompt")
         self.seen = self.seen[match.end():]
+        self.at_prompt = True
         try:
             return float(match.group(1)), float(match.group(2))
         except ValueError:
@@ -211,6 +214,12 @@ class Program:
         """Ends the program whatever state it is in, and closes its terminal."""
         if self.pid is None:
             return
+        if self.at_prompt and not self.reap(0):
+            try:
+                os.write(self.fd, b"\x1b")
+            except OSError:
+                pass
+            self.reap(2.0)
         if not self.reap(0):
             os.kill(self.pid, signal.SIGTERM)
             if not self.reap(2.0):
