@@ -80,7 +80,7 @@ class Program:
         self.label = f"{name} ({path_name})"
         self.pid = self.fd = None
         self.seen = b""  # the screen's text since the last report, escape sequences blanked
-        self.printed = b""  # everything it wrote, for the report of a wrong answer
+        self.printed = b""  # the last of what it wrote, for the report of a wrong answer
         self.run_seconds = None
         self.round_counts, self.round_seconds = [], []
         self.dropped = 0
@@ -111,20 +111,20 @@ class Program:
         return NoAnswer(f"{self.label} {what}; it printed:\n{shown.strip()}")
 
     def pump(self, timeout):
-        """Reads what the program wrote within `timeout` seconds; answers its terminal queries."""
+        """Reads what the program wrote within `timeout` seconds and answers its terminal queries
+        (it waits for an answer at its start and at its end); False once its terminal is closed."""
         ready, _, _ = select.select([self.fd], [], [], timeout)
         if not ready:
-            return
+            return True
         try:
             data = os.read(self.fd, 65536)
         except OSError:
             data = b""
         if not data:
-            self.reap(0)
-            raise self.fail("ended unexpectedly")
+            return False
         # Each query is answered once, also one split across two reads.
         before = self.printed[-3:]
-        self.printed += data
+        self.printed = (self.printed + data)[-4096:]
         tail = before + data
         for query, answer in ((b"\x1b[6n", b"\x1b[1;1R"), (b"\x1b[c", b"\x1b[?62c")):
             at = tail.find(query)
@@ -133,6 +133,7 @@ class Program:
                     os.write(self.fd, answer)
                 at = tail.find(query, at + 1)
         self.seen += ANSI.sub(b" ", data)
+        return True
 
     def wait_for(self, pattern, what):
         deadline = time.monotonic() + ANSWER_SECONDS
@@ -143,7 +144,8 @@ class Program:
             left = deadline - time.monotonic()
             if left <= 0:
                 raise self.fail(f"did not show {what} within {ANSWER_SECONDS:g} s")
-            self.pump(left)
+            if not self.pump(left):
+                raise self.fail("ended unexpectedly")
 
     def start(self):
         self.wait_for(BANNER, "its banner")
@@ -197,8 +199,10 @@ class Program:
         self.run_seconds = min(self.run_seconds, seconds)
 
     def reap(self, grace):
-        """Waits up to `grace` seconds for the program to end; True once it has."""
+        """Waits up to `grace` seconds for the program to end, answering it meanwhile; True once
+        it has ended."""
         deadline = time.monotonic() + grace
+        open_terminal = True
         while True:
             try:
                 pid, _ = os.waitpid(self.pid, os.WNOHANG)
@@ -206,9 +210,13 @@ class Program:
                 return True
             if pid:
                 return True
-            if time.monotonic() >= deadline:
+            left = deadline - time.monotonic()
+            if left <= 0:
                 return False
-            time.sleep(0.01)
+            if open_terminal:
+                open_terminal = self.pump(min(left, 0.01))
+            else:
+                time.sleep(min(left, 0.01))
 
     def end(self):
         """Ends the program whatever state it is in, and closes its terminal."""
