@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Builds the Debian package of a build tree and checks it as a user would meet it.
 
-usage: check_package.py BUILD_DIR SCRATCH VERSION DATE ARCHITECTURE [EMULATOR ...]
+usage: package_test.py BUILD_DIR SCRATCH VERSION DATE ARCHITECTURE [EMULATOR ...]
 
 The package is made with cpack into SCRATCH. Checked: its control fields, its exact file list with
 owners and modes, the programs stripped, the manual pages compressed with the version and date in

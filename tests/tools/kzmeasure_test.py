@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """kzmeasure against the programs of a build tree, with short rounds.
 
-usage: check_kzmeasure.py BUILD_DIR VERSION
+usage: kzmeasure_test.py BUILD_DIR VERSION
 
 The table's shape and the JSON's fields; the usage and status 2 for bad arguments; status 1 with
 what a program printed when it does not answer as a throughput test does; and no program left
