@@ -11,19 +11,19 @@ rate of all rounds.
 
 import argparse
 import ctypes
+import fcntl
 import json
 import math
 import os
 import platform
-import pty
 import re
 import select
 import shutil
 import signal
 import struct
+import subprocess
 import sys
 import termios
-import fcntl
 import time
 
 VERSION = "@PROJECT_VERSION@"
@@ -89,9 +89,18 @@ class Program:
         env.pop("NO87", None)
         if no87:
             env["NO87"] = ""
-        pid, fd = pty.fork()
+        # The terminal has its size before the program can ask for it.
+        fd, terminal = os.openpty()
+        fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        pid = os.fork()
         if pid == 0:
             try:
+                os.close(fd)
+                os.setsid()
+                fcntl.ioctl(terminal, termios.TIOCSCTTY, 0)
+                for standard in (0, 1, 2):
+                    os.dup2(terminal, standard)
+                os.close(terminal)
                 set_death_signal()
                 for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGPIPE,
                                signal.SIGQUIT):
@@ -100,8 +109,8 @@ class Program:
             except OSError as error:
                 os.write(2, f"cannot start {path}: {error.strerror}\r\n".encode())
             os._exit(127)
+        os.close(terminal)
         self.pid, self.fd = pid, fd
-        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
 
     def fail(self, what):
         # The screen's text, its escape sequences as blanks, other controls made visible.
@@ -265,7 +274,6 @@ def processor_name():
         pass
     lscpu = shutil.which("lscpu")
     if lscpu:
-        import subprocess
         try:
             out = subprocess.run([lscpu], capture_output=True, text=True, timeout=10,
                                  env=dict(os.environ, LC_ALL="C")).stdout
@@ -318,7 +326,8 @@ def parse_arguments(argv):
 
 
 def print_table(report):
-    print(f"kzmeasure {report['version']} on {report['processor']}: {report['rounds']} rounds of "
+    rounds = "1 round" if report["rounds"] == 1 else f"{report['rounds']} rounds"
+    print(f"kzmeasure {report['version']} on {report['processor']}: {rounds} of "
           f"{report['seconds']:g} s a program and path")
     print()
     print("| build  | path              | passes/s   | ns/pass | spread |")
