@@ -7,8 +7,9 @@ The package is made with cpack into SCRATCH. Checked: its control fields, its ex
 owners and modes, the programs stripped, the manual pages compressed with the version and date in
 their header, the copyright file and the changelog, and that lintian finds no error. It is then
 unpacked with dpkg -x into SCRATCH/root, and each program there is run through a pseudo-terminal
-(through EMULATOR when one is given) from its banner to a report line and back out with Esc. On a
-native build the unpacked kzmeasure also measures the unpacked programs.
+(through EMULATOR when one is given) from its banner to a report line and back out with Esc, and
+gives the same fatal report as the build's own program. On a native build the unpacked kzmeasure
+also measures the unpacked programs.
 """
 
 import glob
@@ -190,6 +191,28 @@ def run_programs(root, emulator):
               f"unpacked {program} ended with wait status {status}")
 
 
+def fault_report(command):
+    """The fatal report of a run stopped before the clock advanced, on redirected input: a first
+    run (under an emulator the first also translates the pass), then a restart stopped by the
+    next key. None when every try let the clock advance."""
+    for _ in range(5):
+        out = subprocess.run(command, input=b"asab", capture_output=True, timeout=120).stdout
+        report = re.search(rb"Division by zero in module \S+ +at address [0-9A-F:]+", out)
+        if report:
+            return report.group().decode()
+    return None
+
+
+def check_fault_address(root, build, emulator):
+    """Stripping keeps what the fatal report needs: the address of the fault in the main module,
+    found by walking the stack, is the same as the build's own program reports."""
+    for program in ("kolvex", "zandry"):
+        unpacked = fault_report(emulator + [os.path.join(root, "usr/bin", program)])
+        built = fault_report(emulator + [os.path.join(build, program)])
+        check(unpacked is not None and unpacked == built,
+              f"unpacked {program}'s fatal report {unpacked!r}, the build's {built!r}")
+
+
 def run_measuring_command(root, version):
     """The unpacked kzmeasure finds the programs beside it."""
     command = os.path.join(root, "usr/bin/kzmeasure")
@@ -216,6 +239,7 @@ def main():
     check_unpacked_files(root, version, date)
     check_lintian(deb)
     run_programs(root, emulator)
+    check_fault_address(root, build, emulator)
     if not emulator:
         run_measuring_command(root, version)
     if failures:
