@@ -28,7 +28,8 @@ struct EmulatedFpu {
   [[gnu::always_inline]] static void check(bool square_root = false) {
     const emu::Environment& env = emulator_environment;
     // Denormal operands are handled inside: the result is already the normalised one.
-    const auto unmasked = static_cast<std::uint16_t>(env.status & ~env.control & 0x3D);
+    constexpr std::uint16_t reported = emu::flag::exceptions & ~emu::flag::denormal;
+    const auto unmasked = static_cast<std::uint16_t>(env.status & ~env.control & reported);
     if (unmasked != 0) [[unlikely]] {
       report_emulated_exception(env.status, square_root);
     }
@@ -131,7 +132,7 @@ struct EmulatedFpu {
     emulator_environment.control = cw;
   }
   [[gnu::always_inline]] static void clear_exceptions() {
-    emulator_environment.status &= static_cast<std::uint16_t>(~0x80FF);
+    emulator_environment.status &= static_cast<std::uint16_t>(~emu::flag::cleared_by_fnclex);
   }
   [[gnu::always_inline]] static std::uint16_t status_word() { return emulator_environment.status; }
 
