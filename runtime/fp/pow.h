@@ -2,6 +2,7 @@
 // pow(b, y) in the working format, written once over the arithmetic path (the coprocessor or the
 // emulator), so that both paths follow the same case table and the same main path.
 
+#include <bit>
 #include <cstdint>
 
 #include "platform/host/x87_words.h"
@@ -97,21 +98,40 @@ typename Fpu::Value infinity() {
   return Fpu::from_bits(x87_words::infinity_significand, x87_words::infinity_sign_exponent);
 }
 
+// What the caller knows of the main path's operands before any arithmetic: that y × log2(b)
+// cannot overflow, and that it is not negative.
+struct Known {
+  bool product_in_range = false;
+  bool product_not_negative = false;
+};
+
 // The main path for b > 0 and y finite and nonzero: x = y × log2(b) split into the nearest integer
 // n and f = x - n, then 2^f (through 2^|f| - 1) scaled by 2^n; `odd` negates the result.
 template <class Fpu>
 [[gnu::always_inline]] inline Outcome<Fpu> main_path(typename Fpu::Value b, typename Fpu::Value y,
-                                                     bool odd, ControlWords<Fpu>& words) {
+                                                     bool odd, ControlWords<Fpu>& words,
+                                                     Known known = {}) {
   using Value = typename Fpu::Value;
   // On the coprocessor the working word waits for a step that could overflow (ControlWords): below
   // 2^127 in magnitude, y × log2(b) cannot; below 16000, 2^x stays within the normal range.
   if constexpr (!Fpu::cheap_control) {
     static const float product_safe = 0x1p127f;
-    if (!Fpu::less(Fpu::absolute(y), Fpu::load(product_safe))) [[unlikely]] {
+    if (!known.product_in_range && !Fpu::less(Fpu::absolute(y), Fpu::load(product_safe)))
+        [[unlikely]] {
       words.use_working();
     }
   }
   Value x = Fpu::y_log2_x(b, y);
+  // 0 <= x < 1/2: n is +0 and f is x, so that the steps below would give 2^x - 1 + 1 unscaled;
+  // it is that, without them.
+  if (known.product_not_negative) {
+    static const float half = 0.5f;
+    if (Fpu::less(x, Fpu::load(half))) [[likely]] {
+      Value r = Fpu::add(Fpu::exp2_minus_1(x), Fpu::one());
+      if (odd) r = Fpu::negate(r);
+      return {r, Condition::none};
+    }
+  }
   bool beyond_limit = false;
   static const float limit = 32767.5f;
   if constexpr (!Fpu::cheap_control) {
@@ -265,6 +285,18 @@ template <class Fpu>
   return finish(outcome, words);
 }
 
+// What FXAM gives for a single once it is loaded: a single's denormal is normal in the working
+// format, so that a single is zero, normal, infinite or a NaN; C1 is its sign.
+constexpr std::uint16_t examine_single(std::uint32_t bits) {
+  const std::uint32_t magnitude = bits & 0x7FFFFFFF;
+  constexpr std::uint32_t infinity_bits = 0x7F800000;
+  const std::uint16_t sign = (bits >> 31) != 0 ? status::c1 : 0;
+  if (magnitude == 0) return status::class_zero | sign;
+  if (magnitude < infinity_bits) return status::class_normal | sign;
+  if (magnitude == infinity_bits) return status::class_infinity | sign;
+  return status::class_nan | sign;
+}
+
 }  // namespace pow_steps
 
 // b^y. A domain, singularity or overflow condition becomes run-time error 5 or 6 (illegal function
@@ -286,6 +318,31 @@ template <class Fpu>
     return finish(main_path<Fpu>(b, y, false, words), words);
   }
   return other_cases<Fpu>(b, y, b_status, y_status, words);
+}
+
+// pow(b, y) of two singles in memory, loaded y first: the same case table and the same results as
+// pow of the loaded values, but each operand is examined by its bits, without FXAM (whose status
+// word costs the coprocessor a tenth of a pass); an operand the compiler knows is examined as it
+// compiles. A single's y × log2(b) is always in range, and its sign is known from the operands':
+// for b >= 1 and y > 0 (the counting pass) and x below 1/2, 2^x needs no split.
+template <class Fpu>
+[[gnu::always_inline]] inline typename Fpu::Value pow(const float& b_single,
+                                                      const float& y_single) {
+  using namespace pow_steps;
+  const auto b_bits = std::bit_cast<std::uint32_t>(b_single);
+  const auto y_bits = std::bit_cast<std::uint32_t>(y_single);
+  const auto y = Fpu::load(y_single);
+  const auto b = Fpu::load(b_single);
+  ControlWords<Fpu> words;
+  constexpr std::uint32_t largest = 0x7F7FFFFF, one_bits = 0x3F800000;
+  const bool b_positive_finite = b_bits - 1 < largest;                  // +denormal .. +largest
+  const bool y_finite_nonzero = (y_bits & 0x7FFFFFFF) - 1 < largest;  // either sign
+  if (b_positive_finite && y_finite_nonzero) [[likely]] {
+    const bool y_negative = (y_bits >> 31) != 0;
+    const Known known{true, y_negative ? b_bits < one_bits : b_bits >= one_bits};
+    return finish(main_path<Fpu>(b, y, false, words, known), words);
+  }
+  return other_cases<Fpu>(b, y, examine_single(b_bits), examine_single(y_bits), words);
 }
 
 }  // namespace rt::fp
