@@ -1,7 +1,10 @@
 #pragma once
 // The emulator path: the same operations as HardwareFpu, each carried out by the software x87 every
 // time, under the emulator's own control word and flags. An exception that the control word leaves
-// unmasked is reported at once, from the operation that raised it.
+// unmasked is reported at once, from the operation that raised it, and its (masked) result is never
+// used. The flags that decide a report are the x87's under words that mask underflow and denormal
+// operands, as the run time's do (0x1332, pow's 0x133A); with underflow unmasked the x87 would also
+// report an exact tiny result, which the emulator does not.
 
 #include <bit>
 #include <cstdint>
