@@ -130,6 +130,11 @@ struct EmulatedFpu {
     const std::uint16_t status = compare(a, b);
     return (status & (emu::flag::c3 | emu::flag::c2)) == emu::flag::c3;
   }
+  // x < 1/2, for x not a NaN, by its sign and exponent; nothing raised, the condition codes kept.
+  [[gnu::always_inline]] static bool below_half(Value x) {
+    constexpr std::uint16_t half_sign_exponent = emu::extended_bias - 1;
+    return x.sign_exponent < half_sign_exponent || emu::is_negative(x);
+  }
   [[gnu::always_inline]] static std::uint16_t control_word() { return emulator_environment.control; }
   [[gnu::always_inline]] static void set_control_word(std::uint16_t cw) {
     emulator_environment.control = cw;

@@ -125,8 +125,7 @@ template <class Fpu>
   // 0 <= x < 1/2: n is +0 and f is x, so that the steps below would give 2^x - 1 + 1 unscaled;
   // it is that, without them.
   if (known.product_not_negative) {
-    static const float half = 0.5f;
-    if (Fpu::less(x, Fpu::load(half))) [[likely]] {
+    if (Fpu::below_half(x)) [[likely]] {
       Value r = Fpu::add(Fpu::exp2_minus_1(x), Fpu::one());
       if (odd) r = Fpu::negate(r);
       return {r, Condition::none};
