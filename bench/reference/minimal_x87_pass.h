@@ -1,10 +1,10 @@
 #pragma once
-// The fewest x87 instructions that compute the counting pass's stored results: the increment and
-// its store, y*log2 b, the split of x into n and f, 2^f, the scale by 2^n, the square root, the
-// product and its store. No examination of the operands, no guard, no wait: what the processor
-// itself needs for a pass, the limit the programs' passes are measured against. It gives the
-// pass's results for the pass's operands only (there f >= 0 and n = 0). Run it under the run
-// time's control word 0x1332.
+// pow's steps for the counting pass and nothing else: the increment and its store, y*log2 b, the
+// split of x into n and f, 2^f, the scale by 2^n, the square root, the product and its store. No
+// examination of the operands, no guard, no wait: the limit the programs' passes are measured
+// against. It gives the pass's results for the pass's operands only (there f >= 0 and n = 0, so
+// that the programs' pass leaves out the split and the scale). Run it under the run time's control
+// word 0x1332.
 
 #include "driver/counting_pass.h"
 
