@@ -38,8 +38,12 @@ struct EmulatedFpu {
     }
   }
 
+  // A normal single loads exactly and raises nothing: only the others can need a report.
   [[gnu::always_inline]] static Value load(const float& single) {
-    const Value r = emu::load_single(emulator_environment, std::bit_cast<std::uint32_t>(single));
+    const auto bits = std::bit_cast<std::uint32_t>(single);
+    const std::uint32_t field = (bits >> 23) & 0xFF;
+    if (field - 1 < 0xFE) [[likely]] return emu::load_single(emulator_environment, bits);
+    const Value r = emu::load_single(emulator_environment, bits);
     check();
     return r;
   }
