@@ -194,7 +194,7 @@ class Soak:
         except OSError:
             pass
         self.pid, self.stopped, self.ended = pid, False, False
-        self.last_ending = None
+        self.endings_sent = set()
 
     def note(self, text):
         self.log.append(text)
@@ -233,9 +233,9 @@ class Soak:
                 self.pump(0.05)
                 self.check("end")
                 self.counts["ends checked"] += 1
-                if os.WIFSIGNALED(status) and self.last_ending is not None and \
-                        os.WTERMSIG(status) not in (self.last_ending, signal.SIGKILL):
-                    self.miss("ended by %s, sent %s" % (describe(status), self.last_ending.name))
+                if os.WIFSIGNALED(status) and os.WTERMSIG(status) not in self.endings_sent:
+                    self.miss("ended by %s, sent %s" % (describe(status), sorted(
+                        sig.name for sig in self.endings_sent)))
                 try:
                     os.killpg(self.pid, 0)
                     self.miss("a process of the job is left")
@@ -304,7 +304,7 @@ class Soak:
         else:
             sig = self.rng.choice(ENDING_SIGNALS)
             self.note("kill -%s" % sig.name)
-            self.last_ending = sig
+            self.endings_sent.add(sig)
             self.signal_job(sig)
             if self.stopped:
                 self.fg()
@@ -323,7 +323,7 @@ class Soak:
                 self.fg()
             if not sent_term and time.monotonic() > deadline - 7:
                 self.note("kill -TERM (to finish)")
-                self.last_ending = signal.SIGTERM
+                self.endings_sent.add(signal.SIGTERM)
                 self.signal_job(signal.SIGTERM)
                 sent_term = True
             self.pump(0.05)
@@ -394,7 +394,7 @@ def main():
             os._exit(2)
         print("soak, seed %d: %s" % (args.seed, ", ".join(
             "%s %d" % item for item in sorted(soak.counts.items()))))
-        for miss in soak.misses[:20]:
+        for miss in soak.misses[:50]:
             print("MISS " + miss)
         sys.stdout.flush()
         os._exit(1 if soak.misses else 0)
