@@ -2,8 +2,7 @@
 
 #include <array>
 
-#include "platform/dos/machine.h"
-#include "platform/host/fault_traps.h"
+#include "platform/dos/hardware.h"
 
 namespace dos {
 namespace {
@@ -21,9 +20,7 @@ host::FaultAction on_fpu_fault(const host::FpuFault& fault) {
   // vector held before, which here is the BIOS's return.
   constexpr std::uint16_t error_summary = 0x0080;
   if (nmi_handler == nullptr || !(fault.status & error_summary)) return host::FaultAction::resume;
-  const CoprocessorError error{fault.status, fault.control, fault.opcode, fault.address};
-  return nmi_handler(error) == NmiAction::divert ? host::FaultAction::divert
-                                                 : host::FaultAction::resume;
+  return nmi_handler(fault);
 }
 
 // Runs on the interrupted thread's stack, out of signal context, as the interrupt's handler would.

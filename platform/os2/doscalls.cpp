@@ -133,8 +133,6 @@ std::uint16_t DosError(std::uint16_t flag) {
   return NO_ERROR;
 }
 
-const std::vector<std::string>& environment() { return host::environment(); }
-
 void DosExit(std::uint16_t /*action*/, std::uint16_t result) {
   host::exit_process(result & 0xFF);
 }
