@@ -4,8 +4,8 @@
 //
 // RULES is written by CMake (cmake/layers.cmake) from the layer targets:
 //   root DIR                 the tree to check (ROOT on the command line takes its place)
-//   search DIR               a further folder, under the root, that quoted includes are looked up
-//   in loops DIR                a folder, under the root, whose include graph must have no loop
+//   search DIR               a further folder under the root to look quoted includes up in
+//   loops DIR                a folder under the root whose include graph must have no loop
 //   layer NAME [DEP...]      a layer and the layers it links directly
 //   path NAME PATH           a folder (ending in /) or a file that belongs to the layer
 //
