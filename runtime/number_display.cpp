@@ -43,7 +43,9 @@ Digits exact_digits_of(float value) {
   std::snprintf(buffer, sizeof buffer, "%.15e", std::fabs(static_cast<double>(value)));
   Digits digits;
   digits.d[0] = buffer[0] - '0';
-  for (int i = 1; i < exact_digits; ++i) digits.d[static_cast<std::size_t>(i)] = buffer[i + 1] - '0';
+  for (int i = 1; i < exact_digits; ++i) {
+    digits.d[static_cast<std::size_t>(i)] = buffer[i + 1] - '0';  // past the point
+  }
   digits.count = exact_digits;
   digits.exponent = std::atoi(buffer + exponent_offset) - (exact_digits - 1);
   digits.drop_trailing_zeros();
