@@ -14,7 +14,7 @@ void console_init() {
   console.rows = display.rows;
   console.window_top = 1;
   console.window_bottom = display.rows - 1;
-  console.text_attribute = 7;
+  console.text_attribute = normal_attribute;
   console.output_column = 1;
   console.screen_ready = false;
   console.pending_scroll = false;

@@ -7,6 +7,9 @@
 
 namespace rt {
 
+// The attribute the console writes its text with: the PC's normal one, light grey on black.
+inline constexpr std::uint8_t normal_attribute = 0x07;
+
 struct ConsoleState {
   bool stdout_redirected = false;
   int cursor_row = 1;
@@ -15,7 +18,7 @@ struct ConsoleState {
   int rows = 25;          // R
   int window_top = 1;
   int window_bottom = 24;
-  std::uint8_t text_attribute = 7;
+  std::uint8_t text_attribute = normal_attribute;
   std::uint8_t output_column = 1;  // of the redirected output, counting modulo 256
   bool screen_ready = false;       // the first screen operation has taken the screen over
   bool pending_scroll = false;  // started on row R: scroll the window once before the first output

@@ -54,7 +54,7 @@ void set_video_mode(std::uint8_t mode) {
     // The display shows the new mode's memory, blank.
     for (int row = 0; row < host::screen.rows(); ++row) {
       for (int column = 0; column < host::screen.columns(); ++column) {
-        host::screen.put_cell(row, column, ' ', 7);
+        host::screen.put_cell(row, column, ' ', host::normal_attribute);
       }
     }
   }

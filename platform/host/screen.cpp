@@ -19,7 +19,7 @@ void append_sequence(std::string& out, Write write) {
 }
 
 bool blank(const Cell& cell) {
-  return cell.written && cell.character == ' ' && cell.attribute == 7;
+  return cell.written && cell.character == ' ' && cell.attribute == normal_attribute;
 }
 
 bool to_send(const Cell& cell) {
@@ -240,7 +240,7 @@ void Screen::scroll_up(int top, int left, int bottom, int right, int lines, std:
   encode_cells();  // what was written before the scroll goes up with it
   hide_cursor_first();
   send_region(terminal_top, terminal_bottom);
-  send_attribute(7);  // the rows that open take the colours in force
+  send_attribute(normal_attribute);  // the rows that open take the colours in force
   line_feeds(terminal_bottom, lines);
   shift_rows(top, bottom, lines, character, attribute, true);
   // The rows that opened at the region's bottom are blank on the terminal: the filled rows, or rows
@@ -254,7 +254,7 @@ void Screen::scroll_up(int top, int left, int bottom, int right, int lines, std:
 void Screen::teletype(std::span<const std::uint8_t> bytes) {
   const auto line_feed = [this] {
     if (cursor_row_ == scroll_bottom_) {
-      scroll_up(scroll_top_, 0, scroll_bottom_, columns_ - 1, 1, ' ', 7);
+      scroll_up(scroll_top_, 0, scroll_bottom_, columns_ - 1, 1, ' ', normal_attribute);
     } else if (cursor_row_ < rows_ - 1) {
       ++cursor_row_;
     }
@@ -283,7 +283,7 @@ void Screen::teletype(std::span<const std::uint8_t> bytes) {
           cursor_column_ = 0;
           line_feed();
         }
-        put_cell(cursor_row_, cursor_column_, byte, 7);
+        put_cell(cursor_row_, cursor_column_, byte, normal_attribute);
         ++cursor_column_;
         break;
     }
@@ -344,7 +344,7 @@ bool Screen::pending(RenderScope scope) const {
 void Screen::render(std::string& out, RenderScope scope) {
   if (erase_.pending) {
     hide_cursor_first();
-    send_attribute(7);
+    send_attribute(normal_attribute);
     move_to(erase_.row, erase_.column);
     out_ += sequence::erase_below;
     // What the erase left blank is what a written blank shows.
@@ -420,7 +420,7 @@ void Screen::encode_row(int row) {
       for (int c = column; c < width; ++c) count += to_send(at(row, c)) ? 1 : 0;
       if (count >= 3) {
         move_to(terminal_row, column);
-        send_attribute(7);
+        send_attribute(normal_attribute);
         out_ += sequence::erase_to_line_end;
         for (int c = column; c < width; ++c) at(row, c).shown = true;
         return;
@@ -448,7 +448,7 @@ void Screen::scroll_view(int lines) {
   const int rows = terminal_rows_;
   if (std::abs(lines) >= rows) {
     // Nothing in view stays: erase the terminal (the view then covers it all) and draw the band.
-    send_attribute(7);
+    send_attribute(normal_attribute);
     move_to(0, 0);
     out_ += sequence::erase_below;
     view_top_ += lines;
@@ -456,7 +456,7 @@ void Screen::scroll_view(int lines) {
     return;
   }
   send_region(0, rows - 1);
-  send_attribute(7);
+  send_attribute(normal_attribute);
   if (lines > 0) {
     line_feeds(rows - 1, lines);
   } else {

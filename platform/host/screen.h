@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/attribute.h"
+
 namespace host {
 
 // The largest terminal the host takes: a terminal that reports more columns or rows counts as this
@@ -51,7 +53,7 @@ inline TerminalSize terminal_size(unsigned columns, unsigned rows) {
 
 struct Cell {
   std::uint8_t character = ' ';
-  std::uint8_t attribute = 7;
+  std::uint8_t attribute = normal_attribute;
   bool written = false;  // the program wrote it (or blanked it by a scroll)
   bool shown = false;    // the terminal is known to show it where the view puts it
 };
