@@ -1,5 +1,8 @@
-// ZANDRY's start-up sequence and the termination steps that are its own. Every step that changes
-// the system's handlers records it, so that termination undoes exactly the steps that ran.
+// ZANDRY's composition root: the one file of its port that calls both the run time and the OS/2
+// stand-in. It runs the start-up sequence, telling the run time whether the process is detached
+// and turning the processor's traps into its errors, and the termination steps that are ZANDRY's
+// own. Every step that changes the system's handlers records it, so that termination undoes
+// exactly the steps that ran.
 #include "platform/host/host.h"
 #include "platform/os2/doscalls.h"
 #include "platform/os2/kbdcalls.h"

@@ -1,5 +1,8 @@
-// KOLVEX's start-up sequence and the termination steps that are its own. Every step that changes
-// the machine records what it found, so that termination undoes exactly the steps that ran.
+// KOLVEX's composition root: the one file of its port that calls both the run time and the DOS
+// stand-in. It runs the start-up sequence, turning what the machine reports (a trap, a critical
+// error) into the run time's errors, and the termination steps that are KOLVEX's own. Every step
+// that changes the machine records what it found, so that termination undoes exactly the steps
+// that ran.
 #include "platform/dos/dos.h"
 #include "platform/dos/interrupts.h"
 #include "platform/dos/machine.h"
