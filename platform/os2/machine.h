@@ -34,6 +34,7 @@ struct SystemState {
   int keyboard_device_opens = 0;
   int keyboard_type_queries = 0;
   int keyboard_device_closes = 0;
+  bool alias_held = false;  // the code alias DosCreateCSAlias handed out is not freed yet
 };
 SystemState& state();
 
