@@ -28,6 +28,7 @@ ClassifiedKey classify_keystroke(Keystroke key, bool enhanced_keyboard) {
 void keyboard_init() {
   keyboard_flags.stdin_redirected =
       port::handle_redirected(0) && !(keyboard_flags.detached && port::handle_null_device(0));
+  keyboard_flags.off_keyboard_path = keyboard_flags.stdin_redirected || keyboard_flags.detached;
   keyboard_flags.enhanced_keyboard = port::keyboard_setup();
 }
 

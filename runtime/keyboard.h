@@ -38,7 +38,7 @@ const String& poll_result(Keystroke key);
 // code 0 and the scan code for a key without a character). The result lives until the next call.
 // Inline, so that the counting loop's poll is the port's no-wait request and no call of its own.
 [[gnu::always_inline]] inline const String& key_poll() {
-  if (keyboard_flags.stdin_redirected || keyboard_flags.detached) [[unlikely]] {
+  if (keyboard_flags.off_keyboard_path) [[unlikely]] {
     return poll_without_keyboard();
   }
   Keystroke key;

@@ -8,6 +8,8 @@ struct KeyboardFlags {
   bool enhanced_keyboard = false;
   bool stdin_redirected = false;
   bool detached = false;  // ZANDRY: the process has no screen
+  // Either of the two: key_poll leaves the keyboard path, tested with one load per pass.
+  bool off_keyboard_path = false;
 };
 
 extern KeyboardFlags keyboard_flags;
