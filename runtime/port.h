@@ -3,8 +3,9 @@
 // (runtime/realmode) speaks DOS and the PC BIOS, ZANDRY's port (runtime/protmode) the OS/2 calls; a
 // program links exactly one. Rows and columns are 1-based here, as the console state keeps them.
 // Calls run one way: the run time asks, the port answers with what the platform returned, and the
-// run time decides what it means (a keystroke's kind, a run-time error). Only a port's start-up,
-// its composition root (runtime/*/startup.cpp), calls into the run time.
+// run time decides what it means (a keystroke's kind, a run-time error). Of a port only its
+// composition root (runtime/*/startup.cpp) calls the run time; the adapters reach it only through
+// the coprocessor's error handler it hands them.
 //
 // entry                   KOLVEX                                 ZANDRY
 // ----------------------  -------------------------------------  ----------------------------------
@@ -19,10 +20,9 @@
 //   stdout_write_byte     40h                                    DosWrite
 // keyboard
 //   keyboard_setup        the enhanced flag (model byte,         with a screen, Ctrl-C ignored and
-//                         0040:0096), Ctrl-Break checking off    binary mode; the keyboard type
-//                                                                asked earlier (keyboard type and
-//                                                                Ctrl-Break:
-//                                                                protmode/keyboard_steps.h)
+//                         0040:0096), Ctrl-Break checking off    binary mode; answers the keyboard
+//                                                                type asked before console_init
+//                                                                (protmode/keyboard_steps.h)
 //   key_request_nowait    INT 16h 01h/11h, then 00h/10h          KbdCharIn without wait
 //   key_request_wait      no-wait requests, idle in between      KbdCharIn with wait
 //   keyboard_restore      Ctrl-Break checking back               nothing: the mode and signal
