@@ -19,7 +19,9 @@ struct MachineDescription {
   DisplayAdapter adapter = DisplayAdapter::vga;
   // The video mode the machine was left in; none: 3, or 7 on a monochrome adapter.
   std::optional<std::uint8_t> video_mode;
-  bool coprocessor = true;         // BIOS equipment word bit 1; power_on() takes it from the host
+  // BIOS equipment word bit 1. power_on() takes it from the host, or keeps it when told to (not
+  // from the host) on a processor with an x87; without one, there is none.
+  bool coprocessor = true;
   bool coprocessor_from_host = true;
   std::uint8_t break_checking = 0;  // DOS's Ctrl-Break checking (BREAK=OFF)
   std::uint16_t code_segment = 0x1F4A;  // where DOS loaded the program's code

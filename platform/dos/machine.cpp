@@ -12,7 +12,11 @@ bool power_on() {
   MachineDescription& m = machine();
   host::settings.enhanced_keyboard = m.enhanced_keyboard;
   const bool keyboard_up = host::start();
-  if (m.coprocessor_from_host) m.coprocessor = host::cpu_has_coprocessor();
+  // The machine's coprocessor is the host's x87: a processor without one has none to report,
+  // whatever the description says.
+  if (m.coprocessor_from_host || !host::cpu_has_coprocessor()) {
+    m.coprocessor = host::cpu_has_coprocessor();
+  }
   PcMemory& mem = memory();
   mem = PcMemory{};
 
