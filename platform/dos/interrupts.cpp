@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/dos/hardware.h"
+#include "platform/host/x87_words.h"
 
 namespace dos {
 namespace {
@@ -18,8 +19,9 @@ std::uint8_t pic_mask = 0;
 host::FaultAction on_fpu_fault(const host::FpuFault& fault) {
   // Without the coprocessor's error-summary bit the interrupt is not its error: it goes to what the
   // vector held before, which here is the BIOS's return.
-  constexpr std::uint16_t error_summary = 0x0080;
-  if (nmi_handler == nullptr || !(fault.status & error_summary)) return host::FaultAction::resume;
+  if (nmi_handler == nullptr || !(fault.status & x87_words::status::error_summary)) {
+    return host::FaultAction::resume;
+  }
   return nmi_handler(fault);
 }
 

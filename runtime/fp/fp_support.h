@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/x87_words.h"
 #include "runtime/fp/emulator/environment.h"
 #include "runtime/fp/exception_codes.h"
 
 namespace rt::fp {
 
-constexpr std::uint16_t run_time_control_word = 0x1332;
+using x87_words::run_time_control_word;
 
 // Reads NO87 from the environment block's entries (echoing its value; an empty entry ends the block),
 // else asks the port; installs the chosen path. Returns whether the coprocessor is in use.
