@@ -19,9 +19,9 @@ bool has_ega_bios() {
 // The mode's columns and rows: the terminal's on EGA and VGA, the adapter's own on the others.
 std::pair<int, int> mode_size(std::uint8_t mode) {
   if (!has_ega_bios()) return {forty_columns(mode) ? 40 : 80, 25};
-  const int columns = std::min(host::screen.terminal_columns(), 255);
+  const int columns = std::min(host::console_size().columns, 255);
   return {forty_columns(mode) ? std::min(40, columns) : columns,
-          std::clamp(host::screen.terminal_rows(), 2, 255)};
+          std::clamp(host::console_size().rows, 2, 255)};
 }
 
 int columns() {
@@ -59,7 +59,7 @@ void lay_out_video_mode(std::uint8_t mode) {
   PcMemory& mem = memory();
   const auto [columns, rows] = mode_size(mode);
   if (columns != host::screen.columns() || rows != host::screen.rows()) {
-    host::screen.set_mode(columns, rows);
+    host::set_display_mode(columns, rows);
   }
   mem.bios_data[bios_offset::video_mode] = mode;
   write_bios_word(bios_offset::columns, static_cast<std::uint16_t>(columns));

@@ -3,7 +3,8 @@
 namespace host {
 
 KeyRing key_ring;
-Screen screen;
+ScreenModel screen;
+TerminalImage terminal_image;
 ScreenEvents screen_events(key_ring);
 Settings settings;
 

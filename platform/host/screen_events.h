@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "platform/host/key_ring.h"
-#include "platform/host/screen.h"
+#include "platform/host/screen_encoder.h"
 
 namespace host {
 
@@ -28,21 +28,21 @@ class ScreenEvents {
   bool take_resize() { return resized_.exchange(false, std::memory_order_acq_rel); }
   bool take_resume() { return resumed_.exchange(false, std::memory_order_acq_rel); }
 
-  // At a flush, on the flushing thread: applies what was noted to `screen`. A terminal of another
+  // At a flush, on the flushing thread: applies what was noted to the screen. A terminal of another
   // size (`current_size()`, asked only then; nullopt when unknown) has the screen laid out and
   // drawn again for it; a continue at the same size has it drawn again.
   template <class CurrentSize>
-  void apply(Screen& screen, CurrentSize current_size) {
+  void apply(ScreenModel& model, TerminalImage& image, CurrentSize current_size) {
     if (!any()) return;
     take_resize();
     const bool resumed = take_resume();
     if (const std::optional<TerminalSize> size = current_size();
         size &&
-        (size->columns != screen.terminal_columns() || size->rows != screen.terminal_rows())) {
-      screen.resize_terminal(size->columns, size->rows);
+        (size->columns != image.columns() || size->rows != image.rows())) {
+      resize_terminal(model, image, size->columns, size->rows);
       return;
     }
-    if (resumed) screen.repaint();
+    if (resumed) repaint(model, image);
   }
 
   explicit ScreenEvents(KeyRing& key_ring) : key_ring_(key_ring) {}

@@ -133,7 +133,7 @@ TEST(Session, ResizeAtPrompt) {
                                 ""};
   ASSERT_EQ(seen.size(), 12u);
   for (int i = 0; i < 7; ++i) EXPECT_EQ(seen[5 + i], window[i]) << "row " << 6 + i;
-  EXPECT_EQ(host::screen.terminal_view().region_bottom, 11);
+  EXPECT_EQ(host::terminal_view(host::screen, host::terminal_image).region_bottom, 11);
   EXPECT_EQ(fake::row(12), "");
   EXPECT_EQ(fake::row(11), closing_text);
   EXPECT_EQ(fake::row(9), decision_prompt.substr(0, 50));

@@ -51,15 +51,15 @@ HandleKind classify(int fd) {
 
 // Sends the screen's changes in one write; nothing when there are none.
 void flush_screen(RenderScope scope = RenderScope::all) {
-  screen_events.apply(screen, posix::console_size);
-  if (!screen.pending(scope)) return;
+  screen_events.apply(screen, terminal_image, posix::console_size);
+  if (!pending(screen, terminal_image, scope)) return;
   // A resume never lands inside a flush. An ending signal may: the restore, prepared before the
   // write, then leaves the cursor below all that the flush writes.
   const posix::SignalBlock block(posix::SignalBlock::Which::stop_and_continue);
   static std::string out;
   out.clear();
-  screen.render(out, scope);
-  posix::screen_sent(screen);
+  render(screen, terminal_image, out, scope);
+  posix::screen_sent(terminal_view(screen, terminal_image));
   posix::write_console(out.data(), out.size());
 }
 
@@ -78,8 +78,8 @@ bool start() {
   if (state.kinds[0] == HandleKind::console || state.kinds[1] == HandleKind::console) {
     posix::take_console(state.terminal);
   }
-  screen.reset(state.terminal.columns, state.terminal.rows, state.terminal.cursor_row,
-               state.terminal.cursor_column);
+  start_screen(screen, terminal_image, state.terminal.columns, state.terminal.rows,
+               state.terminal.cursor_row, state.terminal.cursor_column);
   if (state.terminal.fd >= 0 && state.kinds[0] == HandleKind::console) {
     // The reader thread keeps the table's signals blocked: their handlers run on this thread.
     const posix::SignalBlock block(posix::SignalBlock::Which::all);
@@ -168,7 +168,7 @@ void exit_process(int status) {
   flush_screen(RenderScope::before_restore);
   // From here no signal ends the process before the restore is done and the status given.
   const posix::SignalBlock block(posix::SignalBlock::Which::all);
-  posix::screen_sent(screen);
+  posix::screen_sent(terminal_view(screen, terminal_image));
   posix::begin_exit();
   posix::restore_console();
   _exit(status);

@@ -129,8 +129,7 @@ std::atomic<int> active{0};
 std::atomic<bool> keyboard_mode_pushed{false};
 std::atomic<bool> exiting{false};
 
-void prepare(const Screen& screen, bool pushed, Prepared& p) {
-  const TerminalView view = screen.terminal_view();
+void prepare(const TerminalView& view, bool pushed, Prepared& p) {
   SequenceWriter restore(p.restore);
   restore.text(sequence::cancel)
       .text(sequence::reset_attributes)
@@ -360,9 +359,9 @@ void write_console(const char* data, std::size_t size) {
   write_all(console_fd, data, size);
 }
 
-void screen_sent(const Screen& screen) {
+void screen_sent(const TerminalView& view) {
   const int next = 1 - active.load();
-  prepare(screen, keyboard_mode_pushed.load(), prepared[next]);
+  prepare(view, keyboard_mode_pushed.load(), prepared[next]);
   active.store(next);
 }
 
