@@ -11,6 +11,7 @@
 // follows makes no other call), a sleep and the exit. A resize or a continue after a stop, noted in
 // `screen_events`, is drawn at the next of these, and at once while a key wait blocks.
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -40,11 +41,23 @@ extern ScreenModel screen;
 extern TerminalImage terminal_image;
 extern ScreenEvents screen_events;
 
+// The model is the main thread's to change, but from a flush until its next change of the model
+// the host may draw it from another thread (a repaint after a continue or a resize during a run,
+// which makes no flush of its own). So each change of the model, by the stand-ins or the host,
+// begins with claim_screen(): one atomic load, and a wait for such a repaint only when the model
+// was left after a flush. The counting loop changes no model.
+extern std::atomic<bool> screen_parked;
+void unpark_screen();
+inline void claim_screen() {
+  if (screen_parked.load(std::memory_order_acquire)) unpark_screen();
+}
+
 // The terminal's size as the host last took it.
 inline TerminalSize console_size() { return {terminal_image.columns(), terminal_image.rows()}; }
 // The display mode's size, chosen by the stand-in: every cell unwritten, the mode laid on the
 // terminal around the cursor, which keeps its place on the terminal.
 inline void set_display_mode(int columns, int rows) {
+  claim_screen();
   lay_mode(screen, terminal_image, columns, rows);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // What a signal handler tells the screen: the terminal changed its size, or the program was
 // continued after a stop (another program may have drawn meanwhile). The handler only notes it,
-// with lock-free stores (async-signal-safe), and wakes a key wait; the host's next flush redraws,
-// never the counting loop.
+// with lock-free stores (async-signal-safe), and wakes a key wait and the host's waker (which has
+// the screen drawn again at once, from another thread, while the program runs); never the
+// counting loop.
 
 #include <atomic>
 #include <optional>
@@ -16,12 +17,14 @@ class ScreenEvents {
  public:
   void note_resize() {
     resized_.store(true, std::memory_order_release);
-    key_ring_.wake();
+    wake();
   }
   void note_resume() {
     resumed_.store(true, std::memory_order_release);
-    key_ring_.wake();
+    wake();
   }
+  // `waker` is called from the signal handler after each note: async-signal-safe work only.
+  void set_waker(void (*waker)()) { waker_.store(waker, std::memory_order_release); }
   bool any() const {
     return resized_.load(std::memory_order_relaxed) || resumed_.load(std::memory_order_relaxed);
   }
@@ -48,7 +51,13 @@ class ScreenEvents {
   explicit ScreenEvents(KeyRing& key_ring) : key_ring_(key_ring) {}
 
  private:
+  void wake() {
+    key_ring_.wake();
+    if (void (*waker)() = waker_.load(std::memory_order_acquire)) waker();
+  }
+
   KeyRing& key_ring_;
+  std::atomic<void (*)()> waker_{nullptr};
   std::atomic<bool> resized_{false};
   std::atomic<bool> resumed_{false};
 };

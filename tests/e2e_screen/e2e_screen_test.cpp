@@ -246,6 +246,43 @@ TEST_P(E2eScreen, StopContinue) {
   }
 }
 
+// During a run, which makes no flush of its own, a continue after a stop (another program having
+// drawn over every row meanwhile) and a resize (on a terminal that blanks itself on one) have the
+// screen drawn again at once, no key needed.
+TEST_P(E2eScreen, DrawnAgainDuringARun) {
+  const Program& p = GetParam();
+  enum class Change { stop_and_continue, resize };
+  for (const Change change : {Change::stop_and_continue, Change::resize}) {
+    SCOPED_TRACE(change == Change::resize ? "resize" : "continue");
+    PtyTerminal t({});
+    t.prefill("$ run\r\n");
+    t.spawn(p.command);
+    ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
+    t.send("a");
+    ASSERT_TRUE(t.wait_for_text(p.running_line, wait_limit)) << t.screen_text();
+    t.pump_for(100ms);
+    if (change == Change::stop_and_continue) {
+      t.kill(SIGTSTP);
+      ASSERT_TRUE(t.pump_until([&] { return t.is_stopped(); }, wait_limit));
+      t.prefill(foreign_screen(25, 80));
+      t.kill(SIGCONT);
+    } else {
+      t.resize(25, 100);
+      t.prefill("\x1b[H\x1b[2J");
+    }
+    EXPECT_TRUE(t.pump_until(
+        [&] {
+          return t.row_text(2).rfind(p.banner, 0) == 0 &&
+                 t.row_text(3).rfind(p.running_line, 0) == 0;
+        },
+        2s))
+        << t.screen_text();
+    t.send("b");
+    ASSERT_TRUE(t.wait_for_text(decision_prompt, wait_limit)) << t.screen_text();
+    quit(t);
+  }
+}
+
 // The program's write system calls so far, as the kernel counts them.
 long write_calls(pid_t pid) {
   std::ifstream io("/proc/" + std::to_string(pid) + "/io");

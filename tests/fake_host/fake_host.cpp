@@ -283,9 +283,15 @@ HandleKind handle_kind(int handle) {
   return HandleKind::closed;
 }
 
+// One thread: no repaint runs beside the program, and flushes leave the model unparked.
+void unpark_screen() {
+  screen_parked.store(false);
+}
+
 void write_handle(int handle, std::span<const std::uint8_t> bytes) {
   fake::refill();
   if (handle_kind(handle) == HandleKind::console) {
+    claim_screen();
     screen.teletype(bytes);
     return;
   }
