@@ -26,6 +26,7 @@ bool shows(const ShownCell& shown, const Cell& cell) {
 struct Layout {
   const ScreenModel& model;
   const TerminalImage& image;
+  bool area_active;  // the program has drawn, or is drawing: its area is its own
 
   int view_top() const { return image.view_top(); }
   bool in_view(int row) const { return row >= view_top() && row < view_top() + image.rows(); }
@@ -45,9 +46,32 @@ struct Layout {
     if (view_top() > 0 && cursor_row < view_top()) return cursor_row - view_top();
     return 0;
   }
+  // The area's last row on the terminal: the row above the mode's last, which stays outside the
+  // text window while the program has the screen (a status line there keeps its text).
+  int area_bottom() const { return model.rows() - 2 - view_top(); }
+  // Whether the terminal's cell is in the program's area.
+  bool in_area(int terminal_row, int column) const {
+    if (!area_active || terminal_row > area_bottom()) return false;
+    return terminal_row > image.area_top() ||
+           (terminal_row == image.area_top() && column >= image.area_column());
+  }
+  // The model's row `row` (or a copy of it) as the terminal is to show it: a cell in the area
+  // that the program never wrote as a written blank. `buffer` holds the cells when they differ.
+  const Cell* as_shown(int row, const Cell* cells, std::vector<Cell>& buffer) const {
+    const int terminal_row = row - view_top();
+    if (!area_active || terminal_row > area_bottom() || terminal_row < image.area_top()) {
+      return cells;
+    }
+    buffer.assign(cells, cells + model.columns());
+    for (int column = 0; column < model.columns(); ++column) {
+      if (!buffer[column].written && in_area(terminal_row, column)) buffer[column] = Cell{' ', 7, true};
+    }
+    return buffer.data();
+  }
   // Whether a row of cells (the model's row `row`, or a copy of it) has a cell to send.
-  bool row_to_send(int row, const Cell* cells) const {
+  bool row_to_send(int row, const Cell* cells, std::vector<Cell>& buffer) const {
     if (!in_view(row)) return false;
+    cells = as_shown(row, cells, buffer);
     for (int column = 0; column < shown_columns(); ++column) {
       if (cells[column].written && !shows(image.cell(row - view_top(), column), cells[column])) {
         return true;
@@ -70,8 +94,12 @@ struct Layout {
 
 class Encoder {
  public:
-  Encoder(ScreenModel& model, TerminalImage& image, std::string& out)
-      : model_(model), image_(image), layout_{model, image}, out_(out), start_(out.size()) {}
+  Encoder(ScreenModel& model, TerminalImage& image, std::string& out, bool area_active)
+      : model_(model),
+        image_(image),
+        layout_{model, image, area_active},
+        out_(out),
+        start_(out.size()) {}
 
   void render(RenderScope scope);
 
@@ -96,6 +124,7 @@ class Encoder {
   Layout layout_;
   std::string& out_;
   std::size_t start_;
+  std::vector<Cell> row_buffer_;
 };
 
 void Encoder::render(RenderScope scope) {
@@ -180,6 +209,7 @@ void Encoder::encode_cells() {
 
 void Encoder::encode_row(int row, const Cell* cells) {
   if (!layout_.in_view(row)) return;
+  cells = layout_.as_shown(row, cells, row_buffer_);
   hide_cursor_first();
   const int terminal_row = row - image_.view_top();
   const int width = layout_.shown_columns();
@@ -426,7 +456,8 @@ void repaint(ScreenModel& model, TerminalImage& image) {
 }
 
 bool pending(const ScreenModel& model, const TerminalImage& image, RenderScope scope) {
-  const Layout layout{model, image};
+  const Layout layout{model, image, image.drawn};
+  std::vector<Cell> buffer;
   if (!model.scrolls().empty() || model.bells() > 0 || image.erase.pending) return true;
   if (layout.view_shift_needed(model.cursor_row()) != 0) return true;
   if (model.damaged() || image.any_stale()) {
@@ -434,7 +465,7 @@ bool pending(const ScreenModel& model, const TerminalImage& image, RenderScope s
     const int end = std::min(image.view_top() + image.rows(), model.rows());
     for (int row = first; row < end; ++row) {
       if ((model.row_dirty(row) || image.stale(row - image.view_top())) &&
-          layout.row_to_send(row, &model.cell(row, 0))) {
+          layout.row_to_send(row, &model.cell(row, 0), buffer)) {
         return true;
       }
     }
@@ -450,11 +481,13 @@ bool pending(const ScreenModel& model, const TerminalImage& image, RenderScope s
 }
 
 void render(ScreenModel& model, TerminalImage& image, std::string& out, RenderScope scope) {
-  Encoder(model, image, out).render(scope);
+  // The area is the program's from its first drawing on.
+  const bool area_active = image.drawn || pending(model, image, scope);
+  Encoder(model, image, out, area_active).render(scope);
 }
 
 TerminalView terminal_view(const ScreenModel& model, const TerminalImage& image) {
-  return Layout{model, image}.view();
+  return Layout{model, image, image.drawn}.view();
 }
 
 }  // namespace host

@@ -12,13 +12,15 @@ void TerminalImage::reset(int columns, int rows, int cursor_row, int cursor_colu
   sent.region_bottom = rows - 1;
   erase = PendingErase{};
   drawn = false;
+  area_top_ = sent.row;
+  area_column_ = sent.column;
   view_top_ = 0;
   columns_ = columns;
   rows_ = rows;
   cells_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), ShownCell{});
   stale_.assign(static_cast<std::size_t>(rows_), 0);
   stale_count_ = 0;
-  stale_all_ = false;
+  stale_all_ = true;  // the area's blanks, at the first drawing
 }
 
 void TerminalImage::resize(int columns, int rows) {
@@ -61,6 +63,11 @@ void TerminalImage::scroll(int top, int bottom, int lines) {
       std::move_backward(stale_.begin() + top, stale_.begin() + bottom + 1 + lines,
                          stale_.begin() + bottom + 1);
     }
+  }
+  if (area_top_ >= top && area_top_ <= bottom) {
+    area_top_ -= lines;
+    if (area_top_ < top) area_top_ = top, area_column_ = 0;
+    if (area_top_ > bottom) area_top_ = bottom, area_column_ = 0;
   }
   const int opened = std::min(std::abs(lines), height);
   const int first = lines > 0 ? bottom - opened + 1 : top;

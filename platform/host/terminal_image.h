@@ -73,6 +73,15 @@ class TerminalImage {
   void mark_all_stale() { stale_all_ = true; }
   void clear_stale();
 
+  // Where the program's area begins: the cell where it started, moved up as the terminal scrolls
+  // it. The area reaches down to the row above the mode's last (the encoder's side of it).
+  int area_top() const { return area_top_; }
+  int area_column() const { return area_column_; }
+  void set_area(int row, int column) {
+    area_top_ = row;
+    area_column_ = column;
+  }
+
   SentState sent;
   PendingErase erase;
   bool drawn = false;  // something was ever sent: the terminal holds the program's output
@@ -90,6 +99,8 @@ class TerminalImage {
   int columns_ = 80;
   int rows_ = 25;
   int view_top_ = 0;
+  int area_top_ = 0;
+  int area_column_ = 0;
   std::vector<ShownCell> cells_ = std::vector<ShownCell>(80 * 25);
   std::vector<std::uint8_t> stale_ = std::vector<std::uint8_t>(25);
   int stale_count_ = 0;

@@ -45,10 +45,12 @@ void write(Screen& s, int row, int column, std::string_view text) {
   for (const char c : text) s.put_cell(row, column++, static_cast<std::uint8_t>(c), 7);
 }
 
-// A 20 x 6 terminal, the cursor at the top left, hidden as the programs hide it.
+// A 20 x 6 terminal, the cursor at the top left, hidden as the programs hide it. The program's
+// area is put below the terminal, so that unwritten cells stay unknown.
 Screen hidden_screen() {
   Screen s;
   s.reset(20, 6, 0, 0);
+  s.image.set_area(6, 0);
   s.set_cursor_visible(false);
   return s;
 }
@@ -219,6 +221,28 @@ TEST(ScreenSize, CapsWhatATerminalReports) {
     EXPECT_EQ(s.columns(), c.taken_columns);
     EXPECT_EQ(s.rows(), std::max(c.taken_rows, 2));  // a mode has a row outside its window
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The program's area, from the shell's cursor (row 2, column 3) to the row above the mode's last:
+// its first drawing blanks what it left unwritten there; a repaint sends the area again, and
+// nothing above it or on the last row.
+TEST(ScreenArea, UnwrittenCellsShowBlank) {
+  Screen s;
+  s.reset(20, 6, 2, 3);
+  s.set_cursor_visible(false);
+  s.set_scroll_region(0, 4);
+  write(s, 2, 3, "ab");
+  std::string first;
+  s.render(first);
+  EXPECT_EQ(first, "\x1b[?25l\x1b[1;5r\x1b[3;4H\x1b[0mab\x1b[K\r\n\x1b[K\r\n\x1b[K");
+  std::string again;
+  host::repaint(s.model, s.image);
+  s.render(again);
+  EXPECT_EQ(again, "\x1b[?25l\x1b[1;5r\x1b[3;4H\x1b[0mab\x1b[K\r\n\x1b[K\r\n\x1b[K");
 }
 
 }  // namespace
