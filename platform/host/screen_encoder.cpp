@@ -18,6 +18,9 @@ void append_sequence(std::string& out, Write write) {
   out += writer.view();
 }
 
+// What the terminal's last column shows of a row cut by a narrower terminal: "»" (code page 437).
+constexpr std::uint8_t cut_sign = 0xAF;
+
 bool shows(const ShownCell& shown, const Cell& cell) {
   return shown.known && shown.character == cell.character && shown.attribute == cell.attribute;
 }
@@ -55,17 +58,29 @@ struct Layout {
     return terminal_row > image.area_top() ||
            (terminal_row == image.area_top() && column >= image.area_column());
   }
+  // Whether the row has text beyond the terminal's last column.
+  bool cut(const Cell* cells) const {
+    for (int column = image.columns(); column < model.columns(); ++column) {
+      if (cells[column].written && !cells[column].blank()) return true;
+    }
+    return false;
+  }
   // The model's row `row` (or a copy of it) as the terminal is to show it: a cell in the area
-  // that the program never wrote as a written blank. `buffer` holds the cells when they differ.
+  // that the program never wrote as a written blank, and the terminal's last column as the cut
+  // sign when the row has text beyond it. `buffer` holds the cells when they differ.
   const Cell* as_shown(int row, const Cell* cells, std::vector<Cell>& buffer) const {
     const int terminal_row = row - view_top();
-    if (!area_active || terminal_row > area_bottom() || terminal_row < image.area_top()) {
-      return cells;
-    }
+    const bool in_rows =
+        area_active && terminal_row <= area_bottom() && terminal_row >= image.area_top();
+    const bool sign = cut(cells);
+    if (!in_rows && !sign) return cells;
     buffer.assign(cells, cells + model.columns());
-    for (int column = 0; column < model.columns(); ++column) {
-      if (!buffer[column].written && in_area(terminal_row, column)) buffer[column] = Cell{' ', 7, true};
+    for (int column = 0; in_rows && column < model.columns(); ++column) {
+      if (!buffer[column].written && in_area(terminal_row, column)) {
+        buffer[column] = Cell{' ', 7, true};
+      }
     }
+    if (sign) buffer[image.columns() - 1] = Cell{cut_sign, 7, true};
     return buffer.data();
   }
   // Whether a row of cells (the model's row `row`, or a copy of it) has a cell to send.

@@ -107,8 +107,8 @@ TEST(Session, OldText) {
 }
 
 // Resized at the decision prompt, with the window full: the terminal shows the mode's rows down to
-// the window's bottom row, the program's text once, cut at the terminal's width; the region is set
-// again; the next output continues it.
+// the window's bottom row, the program's text once, a row cut at the terminal's width ending in
+// the cut sign; the region is set again; the next output continues it.
 TEST(Session, ResizeAtPrompt) {
   fake::Config config;
   config.cursor_row = 24;
@@ -120,19 +120,23 @@ TEST(Session, ResizeAtPrompt) {
                   }),
                   fake::key(27)};
   run_session(config);
-  const std::string window[] = {expected.banner.substr(0, 50),
-                                expected.running_line.substr(0, 50),
+  // A text longer than the 50 columns: its first 49 and the cut sign.
+  const auto cut = [](const std::string& text) {
+    return text.size() > 50 ? text.substr(0, 49) + "\u00BB" : text;
+  };
+  const std::string window[] = {cut(expected.banner),
+                                cut(expected.running_line),
                                 "",
                                 report_label + " 1  1.25  .8",
                                 "",
-                                decision_prompt.substr(0, 50),
+                                cut(decision_prompt),
                                 ""};
   ASSERT_EQ(seen.size(), 12u);
   for (int i = 0; i < 7; ++i) EXPECT_EQ(seen[5 + i], window[i]) << "row " << 6 + i;
   EXPECT_EQ(host::terminal_view(host::screen, host::terminal_image).region_bottom, 11);
   EXPECT_EQ(fake::row(12), "");
   EXPECT_EQ(fake::row(11), closing_text);
-  EXPECT_EQ(fake::row(9), decision_prompt.substr(0, 50));
+  EXPECT_EQ(fake::row(9), cut(decision_prompt));
 }
 
 // Stopped at the prompt while another program drew over the screen: on continuing the program's

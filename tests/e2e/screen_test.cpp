@@ -309,6 +309,41 @@ TEST_P(E2eScreen, DrawnAgainDuringARun) {
   }
 }
 
+// Narrowed from 80 to 60 columns during a run: no row is cut without a sign, so the prompt (and
+// the report, when longer) ends in the cut sign on column 60; widened back at the prompt, they
+// show whole.
+TEST_P(E2eScreen, NarrowerShowsTheCut) {
+  const Program& p = GetParam();
+  PtyTerminal t({});
+  t.prefill("$ run\r\n");
+  t.spawn(p.command);
+  ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
+  t.send("a");
+  ASSERT_TRUE(t.wait_for_text(p.running_line.substr(0, 40), wait_limit)) << t.screen_text();
+  t.resize(25, 60);
+  t.pump_for(300ms);
+  t.send("b");
+  ASSERT_TRUE(t.wait_for_text(decision_prompt.substr(0, 40), wait_limit)) << t.screen_text();
+  t.pump_for(100ms);
+  int report_row = 0;
+  for (int row = 1; row <= 25; ++row) {
+    if (t.row_text(row).rfind(report_label, 0) == 0) report_row = row;
+  }
+  ASSERT_GT(report_row, 0) << t.screen_text();
+  const std::string sign = "\u00BB";
+  const std::string narrow_report = t.row_text(report_row);
+  EXPECT_EQ(t.row_text(report_row + 2), decision_prompt.substr(0, 59) + sign);
+  EXPECT_EQ(t.cell(report_row + 2, 60).text, sign);
+  t.resize(25, 80);
+  ASSERT_TRUE(t.pump_until([&] { return t.row_text(report_row + 2) == decision_prompt; }, 2s))
+      << t.screen_text();
+  const std::string report = t.row_text(report_row);
+  EXPECT_TRUE(std::regex_search(t.row_text(report_row, e2e::Trim::none), report_pattern)) << report;
+  // The report's length depends on the counts: cut with the sign where it is longer than 60.
+  EXPECT_EQ(narrow_report, report.size() > 60 ? report.substr(0, 59) + sign : report);
+  quit(t);
+}
+
 // The program's write system calls so far, as the kernel counts them.
 long write_calls(pid_t pid) {
   std::ifstream io("/proc/" + std::to_string(pid) + "/io");
@@ -360,8 +395,8 @@ TEST_P(E2eScreen, WritesPerUse) {
 
 // A resize while the window is full of text, at the decision prompt or during the next run. The
 // program keeps its 80 x 25 mode: a shorter terminal shows the rows down to the window's bottom row
-// (its last row, the cursor's), a taller one the mode at its top; columns beyond the terminal are
-// cut off. What the program wrote is drawn once, no older copy stays, and the scroll region is the
+// (its last row, the cursor's), a taller one the mode at its top; a row with text beyond the
+// terminal's last column shows the cut sign there. What the program wrote is drawn once, no older copy stays, and the scroll region is the
 // window's part on the terminal (none when that is the whole screen).
 struct ResizeCase {
   const char* name;
@@ -406,10 +441,13 @@ TEST_P(E2eResize, Redraw) {
     t.pump_for(300ms);
   }
   t.send("b");
-  // A text as the terminal's width shows it, trailing blanks dropped as row_text drops them.
+  // A text as the terminal's width shows it, trailing blanks dropped as row_text drops them: one
+  // with more beyond the last column ends in the cut sign there.
   const auto cut = [&](const std::string& text) {
-    std::string shown = text.substr(0, static_cast<std::size_t>(c.cols));
+    std::string shown = text;
     shown.erase(shown.find_last_not_of(' ') + 1);
+    const auto width = static_cast<std::size_t>(c.cols);
+    if (shown.size() > width) return shown.substr(0, width - 1) + "\u00BB";
     return shown;
   };
   ASSERT_TRUE(
