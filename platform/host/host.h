@@ -9,7 +9,8 @@
 // send anything; `terminal_image` is what the terminal is known to show. The host sends the screen's changes, in one write, when the program hands control to
 // the system: at a key wait, a read of a handle, a reading of the clock (the counting loop that
 // follows makes no other call), a sleep and the exit. A resize or a continue after a stop, noted in
-// `screen_events`, is drawn at the next of these, and at once while a key wait blocks.
+// `screen_events`, is drawn at once: by the POSIX host's keyboard reader while the program runs or
+// waits, else at the program's next flush.
 
 #include <atomic>
 #include <cstdint>
