@@ -12,6 +12,9 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake g++ clang-14 libclang-rt-14-dev lld-14 llvm-14 pkg-config man-db
           libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libmpfr-dev libgmp-dev
+          # The package test (ci, clang, aarch64) and kzmeasure's: cpack's dpkg-shlibdeps and
+          # file, lintian, and Python for both the tests and kzmeasure.
+          dpkg-dev file lintian python3
           # The aarch64 cross build: the compiler, qemu-user, the arm64 libraries it links and
           # the arm64 run-time libraries qemu loads the programs and tests with.
           g++-aarch64-linux-gnu qemu-user libc6:arm64 libstdc++6:arm64
