@@ -37,9 +37,6 @@ struct Cell {
   std::uint8_t attribute = 7;
   bool written = false;  // the program wrote it (or blanked it by a scroll)
 
-  bool same_as(const Cell& other) const {
-    return character == other.character && attribute == other.attribute;
-  }
   bool blank() const { return written && character == ' ' && attribute == 7; }
 };
 
