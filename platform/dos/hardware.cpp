@@ -37,6 +37,7 @@ std::uint8_t VideoMemory::operator[](std::size_t offset) const {
 
 void VideoMemory::write(std::size_t offset, std::uint8_t value) {
   if (offset >= size()) return;
+  host::claim_screen();
   const int cell = static_cast<int>(offset / 2);
   const int columns = host::screen.columns();
   const int row = cell / columns;
