@@ -30,6 +30,8 @@ class SignalBlock {
   ~SignalBlock();
   SignalBlock(const SignalBlock&) = delete;
   SignalBlock& operator=(const SignalBlock&) = delete;
+  // The mask as it was before.
+  const sigset_t& before() const { return saved_; }
 
  private:
   sigset_t saved_{};  // the previous mask

@@ -30,6 +30,12 @@ std::atomic<bool> restored{false};
 std::atomic<bool> screen_touched{false};
 // Counts the restores and resumes: a flush that a stop or continue interrupted gives up the rest.
 std::atomic<unsigned> console_changes{0};
+// A flush's write under way (on the keyboard reader's thread it can meet a handler's restore on
+// another), and a restore made and not yet resumed from: flushes are then left unwritten, as the
+// resume draws the screen again.
+std::atomic<bool> console_writing{false};
+std::atomic<pthread_t> console_writer{};
+std::atomic<bool> console_held{false};
 
 // How long the restore (or the resume) may wait for a terminal that does not read, and how long the
 // restore waits for the terminal's answer to the query sent after it.
@@ -131,8 +137,7 @@ std::atomic<bool> exiting{false};
 
 // The resume sets what it sets again harmlessly; the keyboard mode, a stack in the terminal, is
 // pushed again only where the restore popped it (resume_console).
-void prepare(const Screen& screen, bool pushed, Prepared& p) {
-  const TerminalView view = screen.terminal_view();
+void prepare(const TerminalView& view, bool pushed, Prepared& p) {
   SequenceWriter restore(p.restore);
   restore.text(sequence::cancel)
       .text(sequence::reset_attributes)
@@ -169,6 +174,31 @@ int reopen_terminal(int handle) {
     if (fd >= 0) return fd;
   }
   return ::fcntl(handle, F_DUPFD_CLOEXEC, 3);
+}
+
+// The flush's write: every byte, waiting for room with `wait_mask` in force (the stop and continue
+// signals let in on the program's thread) and looking again every 100 ms. False when a restore or
+// resume came meanwhile: the rest is dropped, and the screen is drawn again.
+bool write_until_change(const char* data, std::size_t size, const sigset_t& wait_mask) {
+  const unsigned changes = console_changes.load();
+  while (size > 0) {
+    const ssize_t n = ::write(console_fd, data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{console_fd, POLLOUT, 0};
+      const timespec look_again{0, 100 * 1000 * 1000};
+      ::ppoll(&p, 1, &look_again, &wait_mask);
+      if (console_changes.load() != changes) return false;
+      continue;
+    }
+    return true;  // a terminal gone: the rest is lost
+  }
+  return true;
 }
 
 }  // namespace
@@ -225,41 +255,18 @@ void take_console(Terminal& terminal) {
   }
 }
 
-bool write_console(const char* data, std::size_t size) {
+bool write_console(const char* data, std::size_t size, const sigset_t& wait_mask) {
   if (console_fd < 0 || size == 0) return true;
-  // Put back and not taken again (continued in the background): the terminal is the shell's, and
-  // the screen is drawn again when the program has it back.
-  if (restored.load()) return true;
-  screen_touched.store(true);
-  // The caller holds the stop and continue signals off; they are let in while the write waits for
-  // room, so that a terminal that stops reading cannot hold them. When one came, the rest is
-  // dropped: the stop restored the terminal, and the continue has the whole screen drawn again.
-  sigset_t waiting;
-  pthread_sigmask(SIG_SETMASK, nullptr, &waiting);
-  for (const int s : {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT, SIGWINCH}) sigdelset(&waiting, s);
-  const unsigned changes = console_changes.load();
-  while (size > 0) {
-    const ssize_t n = ::write(console_fd, data, size);
-    if (n > 0) {
-      data += n;
-      size -= static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{console_fd, POLLOUT, 0};
-      ::ppoll(&p, 1, nullptr, &waiting);
-      if (console_changes.load() != changes) return false;
-      continue;
-    }
-    return true;  // a terminal gone: the rest is lost
-  }
-  return true;
+  console_writer.store(pthread_self());
+  console_writing.store(true);
+  const bool whole = console_held.load() || write_until_change(data, size, wait_mask);
+  console_writing.store(false);
+  return whole;
 }
 
-void screen_sent(const Screen& screen) {
+void screen_sent(const TerminalView& view) {
   const int next = 1 - active.load();
-  prepare(screen, keyboard_mode_pushed.load(), prepared[next]);
+  prepare(view, keyboard_mode_pushed.load(), prepared[next]);
   active.store(next);
 }
 
@@ -273,6 +280,14 @@ void restore_console() {
   sigaddset(&output_stop, SIGTTOU);
   sigset_t mask;
   pthread_sigmask(SIG_BLOCK, &output_stop, &mask);
+  // A flush being written on another thread ends first, so that no byte of it follows the restore.
+  console_held.store(true);
+  for (const long deadline = now_ms() + restore_write_limit_ms;
+       console_writing.load() && !pthread_equal(console_writer.load(), pthread_self()) &&
+       now_ms() < deadline;) {
+    timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+  }
   std::string_view restore;
   if (screen_touched.load()) {
     const Prepared& p = prepared[active.load()];
@@ -311,6 +326,7 @@ void resume_console() {
   if (was_restored && keyboard_mode_pushed.load()) {
     write_until(console_fd, sequence::push_keyboard_mode, deadline);
   }
+  console_held.store(false);
   // The one place the note is taken that the terminal may have been changed behind the program's
   // back: the screen is drawn again at the next output.
   host::screen_events.note_resume();

@@ -2,13 +2,15 @@
 // The POSIX host's console terminal: found once at start, taken into raw mode, and restored exactly
 // on every way out of the process, signals included.
 
+#include <signal.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/host/keyboard/decoder.h"
-#include "platform/host/screen.h"
+#include "platform/host/screen_encoder.h"
 
 namespace host::posix {
 
@@ -44,17 +46,18 @@ inline void write_all(int fd, std::string_view bytes) {
   write_all(fd, bytes.data(), bytes.size());
 }
 
-// Writes all bytes to the console (no-op without one, or while the terminal is put back after a
-// stop and not yet taken again), with the stop and continue signals held off by the caller. They are let in while the write waits for a terminal that stops reading; a
-// stop or continue that comes then drops the rest and makes it false: the continue has noted the
-// screen to be drawn again, and the caller draws it.
-bool write_console(const char* data, std::size_t size);
+// Writes all bytes to the console (no-op without one, or while a restore holds flushes off), with
+// the stop and continue signals held off by the caller; `wait_mask` is the signal mask while it
+// waits for a terminal that stops reading (the caller's own, which lets them in on the program's
+// thread). A restore or resume that comes meanwhile drops the rest and makes it false: the screen
+// is then to be drawn again.
+bool write_console(const char* data, std::size_t size, const sigset_t& wait_mask);
 
 // With the screen as the terminal shows it once the flush being made is written: prepares the two
 // sequences that a signal handler writes, the restore (CAN, SGR 0, full scroll region, the cursor
 // at its place and shown) and the resume (the scroll region, the hidden cursor and its place back).
 // A continue also has the screen drawn again (host::screen_events).
-void screen_sent(const Screen& screen);
+void screen_sent(const TerminalView& view);
 
 // Puts the terminal back as found: the prepared restore, then the saved termios. The termios (and
 // with it the signal characters) comes back only once the restore has reached the terminal: where
