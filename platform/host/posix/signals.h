@@ -22,7 +22,8 @@ void end_as_hang_up();
 // Holds signals off the calling thread: those of the whole table (for good on a thread started
 // meanwhile, which inherits the mask, so that the handlers always run on the main thread; or
 // around the exit's restore), or only the stop and continue signals (around a flush, so that a
-// resume never lands inside one; an ending signal still ends a flush that blocks).
+// stop or resume lands only while its write waits for room; an ending signal still ends a flush
+// that blocks).
 class SignalBlock {
  public:
   enum class Which { all, stop_and_continue };

@@ -259,7 +259,11 @@ bool write_console(const char* data, std::size_t size, const sigset_t& wait_mask
   if (console_fd < 0 || size == 0) return true;
   console_writer.store(pthread_self());
   console_writing.store(true);
-  const bool whole = console_held.load() || write_until_change(data, size, wait_mask);
+  bool whole = true;
+  if (!console_held.load()) {
+    screen_touched.store(true);
+    whole = write_until_change(data, size, wait_mask);
+  }
   console_writing.store(false);
   return whole;
 }
