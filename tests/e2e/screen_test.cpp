@@ -13,6 +13,7 @@
 #include "tests/e2e/support/program_states.h"
 #include "tests/e2e/support/programs.h"
 #include "tests/e2e/support/pty_terminal.h"
+#include "tests/e2e/support/screen_assertions.h"
 #include "tests/expected_texts.h"
 
 namespace {
@@ -95,18 +96,18 @@ TEST_P(E2eScreen, OldText) {
   const auto with_old_tail = [](const std::string& text) {
     return text + repeated('#', 80 - text.size());
   };
-  EXPECT_EQ(t.row_text(1), "$ run");
-  EXPECT_EQ(t.row_text(2), with_old_tail(p.banner));
-  EXPECT_EQ(t.row_text(3), with_old_tail(p.running_line));
-  EXPECT_EQ(t.row_text(4), repeated('#', 80));  // the empty line writes nothing
+  EXPECT_TRUE(e2e::row_is(t, 1, "$ run"));
+  EXPECT_TRUE(e2e::row_is(t, 2, with_old_tail(p.banner)));
+  EXPECT_TRUE(e2e::row_is(t, 3, with_old_tail(p.running_line)));
+  EXPECT_TRUE(e2e::row_is(t, 4, repeated('#', 80)));  // the empty line writes nothing
   const std::string report = t.row_text(5);
   std::smatch match;
   ASSERT_TRUE(std::regex_search(report, match, report_pattern)) << report;
   EXPECT_EQ(match.position(0), 0);
   EXPECT_EQ(report, with_old_tail(match.str(0))) << report;
-  EXPECT_EQ(t.row_text(7), with_old_tail(decision_prompt));
-  EXPECT_EQ(t.row_text(9), with_old_tail(closing_text));
-  EXPECT_EQ(t.row_text(24), repeated('#', 80));
+  EXPECT_TRUE(e2e::row_is(t, 7, with_old_tail(decision_prompt)));
+  EXPECT_TRUE(e2e::row_is(t, 9, with_old_tail(closing_text)));
+  EXPECT_TRUE(e2e::row_is(t, 24, repeated('#', 80)));
   EXPECT_EQ(t.cursor(), (std::pair{10, 1}));
 }
 
@@ -118,14 +119,14 @@ TEST_P(E2eScreen, TwoRows) {
   const termios before = t.slave_termios();
   t.spawn(p.command);
   t.pump_for(500ms);
-  EXPECT_EQ(t.row_text(1), "");
-  EXPECT_EQ(t.row_text(2), "status");
+  EXPECT_TRUE(e2e::row_is(t, 1, ""));
+  EXPECT_TRUE(e2e::row_is(t, 2, "status"));
   EXPECT_FALSE(t.cursor_visible());
   run_once_unseen(t);
-  EXPECT_EQ(t.row_text(1), "");
-  EXPECT_EQ(t.row_text(2), "status");
+  EXPECT_TRUE(e2e::row_is(t, 1, ""));
+  EXPECT_TRUE(e2e::row_is(t, 2, "status"));
   quit(t);
-  EXPECT_EQ(t.row_text(2), "status");
+  EXPECT_TRUE(e2e::row_is(t, 2, "status"));
   EXPECT_EQ(t.raw_output().find("\x1b[1;1r"), std::string::npos);
   EXPECT_EQ(t.cursor(), (std::pair{1, 1}));
   EXPECT_TRUE(t.cursor_visible());
@@ -156,7 +157,7 @@ TEST_P(E2eScreen, OneRow) {
   const termios before = t.slave_termios();
   t.spawn(p.command);
   run_once_unseen(t);
-  EXPECT_EQ(t.row_text(1), "");
+  EXPECT_TRUE(e2e::row_is(t, 1, ""));
   quit(t);
   for (const auto& [row, column] : cursor_positions(t.raw_output())) {
     EXPECT_EQ(row, 1);
@@ -189,17 +190,17 @@ TEST_P(E2eScreen, FatalOnFullRow) {
     if (session->screen_text().find(report_label + " 1  0") != std::string::npos) break;
   }
   PtyTerminal& t = *session;
-  EXPECT_EQ(t.row_text(25), "") << t.screen_text();
-  EXPECT_EQ(t.row_text(24), exit_prompt) << t.screen_text();
-  EXPECT_EQ(t.row_text(23), "");
-  EXPECT_EQ(t.row_text(22).rfind("   at address ", 0), 0u) << t.screen_text();
-  EXPECT_EQ(t.row_text(21), "Division by zero in module " + p.module_name.substr(0, 6));
-  EXPECT_EQ(t.row_text(20, e2e::Trim::none), report_label + " 1  0 ");
+  EXPECT_TRUE(e2e::row_is(t, 25, ""));
+  EXPECT_TRUE(e2e::row_is(t, 24, exit_prompt));
+  EXPECT_TRUE(e2e::row_is(t, 23, ""));
+  EXPECT_TRUE(e2e::row_starts_with(t, 22, "   at address "));
+  EXPECT_TRUE(e2e::row_is(t, 21, "Division by zero in module " + p.module_name.substr(0, 6)));
+  EXPECT_TRUE(e2e::row_is(t, 20, report_label + " 1  0 ", e2e::Trim::none));
   t.pump_for(700ms);
   t.send("k");
   ASSERT_EQ(t.wait_exit(wait_limit), 0) << t.screen_text();
-  EXPECT_EQ(t.row_text(25), "");
-  EXPECT_EQ(t.row_text(23), exit_prompt) << t.screen_text();
+  EXPECT_TRUE(e2e::row_is(t, 25, ""));
+  EXPECT_TRUE(e2e::row_is(t, 23, exit_prompt));
   EXPECT_EQ(t.cursor(), (std::pair{24, 1}));
 }
 
@@ -234,15 +235,15 @@ TEST_P(E2eScreen, StopContinue) {
     const auto with_tail = [](const std::string& text) {
       return text + repeated('x', 80 - text.size());
     };
-    EXPECT_EQ(t.row_text(1), repeated('x', 80));
-    EXPECT_EQ(t.row_text(2), with_tail(p.banner));
-    EXPECT_EQ(t.row_text(3), with_tail(p.running_line));
-    EXPECT_EQ(t.row_text(4), repeated('x', 80));
-    EXPECT_EQ(t.row_text(7), with_tail(decision_prompt));
-    EXPECT_EQ(t.row_text(25), repeated('x', 80));
+    EXPECT_TRUE(e2e::row_is(t, 1, repeated('x', 80)));
+    EXPECT_TRUE(e2e::row_is(t, 2, with_tail(p.banner)));
+    EXPECT_TRUE(e2e::row_is(t, 3, with_tail(p.running_line)));
+    EXPECT_TRUE(e2e::row_is(t, 4, repeated('x', 80)));
+    EXPECT_TRUE(e2e::row_is(t, 7, with_tail(decision_prompt)));
+    EXPECT_TRUE(e2e::row_is(t, 25, repeated('x', 80)));
     EXPECT_FALSE(t.cursor_visible());
     quit(t);
-    EXPECT_EQ(t.row_text(9), with_tail(closing_text));
+    EXPECT_TRUE(e2e::row_is(t, 9, with_tail(closing_text)));
   }
 }
 
@@ -352,9 +353,9 @@ TEST_P(E2eResize, Redraw) {
   ASSERT_TRUE(
       t.pump_until([&] { return t.row_text(c.prompt_row) == cut(decision_prompt); }, wait_limit))
       << t.screen_text();
-  EXPECT_EQ(t.row_text(c.prompt_row + 1), "");
-  EXPECT_EQ(t.row_text(c.prompt_row - 2).rfind(cut(report_label), 0), 0u) << t.screen_text();
-  EXPECT_EQ(t.row_text(c.prompt_row - 4), cut(p.running_line)) << t.screen_text();
+  EXPECT_TRUE(e2e::row_is(t, c.prompt_row + 1, ""));
+  EXPECT_TRUE(e2e::row_starts_with(t, c.prompt_row - 2, cut(report_label)));
+  EXPECT_TRUE(e2e::row_is(t, c.prompt_row - 4, cut(p.running_line)));
   int banners = 0, running_lines = 0, prompts = 0, commands = 0;
   for (int row = 1; row <= c.rows; ++row) {
     const std::string text = t.row_text(row);
@@ -375,8 +376,8 @@ TEST_P(E2eResize, Redraw) {
   t.send("\x1b");
   ASSERT_EQ(t.wait_exit(wait_limit), 0) << t.screen_text();
   // The window scrolls twice more: for the empty line and for the closing text.
-  EXPECT_EQ(t.row_text(c.prompt_row), cut(closing_text)) << t.screen_text();
-  EXPECT_EQ(t.row_text(c.prompt_row - 2), cut(decision_prompt)) << t.screen_text();
+  EXPECT_TRUE(e2e::row_is(t, c.prompt_row, cut(closing_text)));
+  EXPECT_TRUE(e2e::row_is(t, c.prompt_row - 2, cut(decision_prompt)));
   EXPECT_TRUE(t.cursor_visible());
   EXPECT_EQ(t.scroll_region(), (ScrollRegion{1, c.rows}));
   EXPECT_TRUE(e2e::same_termios(before, t.slave_termios()));

@@ -690,6 +690,7 @@ void PtyTerminal::spawn(std::vector<std::string> argv, SpawnOptions options) {
 }
 
 void PtyTerminal::send(std::string_view bytes) {
+  if (!bytes.empty()) last_typed_esc_ = bytes.back() == '\x1b';
   pending_input_.append(bytes);
   flush_input();
   pump_until([this] { return pending_input_.empty(); }, milliseconds{1000});
@@ -855,6 +856,47 @@ bool PtyTerminal::is_stopped() const {
   std::getline(stat, line);
   const std::size_t paren = line.rfind(')');
   return paren != std::string::npos && line.compare(paren, 3, ") T") == 0;
+}
+
+bool PtyTerminal::input_read() const {
+  if (!pending_input_.empty()) return false;
+  if (master_done_) return true;
+  const int fd = open(slave_name_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return true;  // hung up: nothing is left to read
+  int waiting = 0;
+  const bool empty = ioctl(fd, FIONREAD, &waiting) == 0 && waiting == 0;
+  close(fd);
+  return empty;
+}
+
+bool PtyTerminal::sleeps_in_futex() const {
+  if (program_pid_ <= 0 || exit_status_) return false;
+  // The kernel function the thread sleeps in: futex_wait_queue, __futex_wait ... by version.
+  std::ifstream wchan("/proc/" + std::to_string(program_pid_) + "/wchan");
+  std::string where;
+  std::getline(wchan, where);
+  return where.find("futex") != std::string::npos;
+}
+
+bool PtyTerminal::wait_input_read(milliseconds timeout) {
+  return pump_until([this] { return input_read(); }, timeout);
+}
+
+bool PtyTerminal::wait_key_wait(milliseconds timeout) {
+  // The state must hold on consecutive looks for a while: a key just read may still be on its way
+  // from the reader thread to the key wait, and a trailing ESC waits 50 ms in the decoder.
+  const auto hold = last_typed_esc_ ? milliseconds{100} : milliseconds{20};
+  std::optional<Clock::time_point> since;
+  return pump_until(
+      [&] {
+        if (!input_read() || !sleeps_in_futex()) {
+          since.reset();
+          return false;
+        }
+        if (!since) since = Clock::now();
+        return Clock::now() - *since >= hold;
+      },
+      timeout);
 }
 
 void PtyTerminal::kill(int sig) {
