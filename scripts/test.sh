@@ -134,7 +134,7 @@ fi
 
 # run_suite SUITE: configure, build and test one preset, its output in <build>/test.log. Sets
 # result[SUITE], run[SUITE], failed[SUITE], reports[SUITE].
-declare -A result=() run=() failed=() seconds=() reports=() log=()
+declare -A result=() run=() failed=() seconds=() build_seconds=() reports=() log=()
 run_suite() {
   local s=$1 start=$SECONDS dir rdir
   dir=$(preset_dir "$s")
@@ -147,7 +147,9 @@ run_suite() {
   if ! quiet cmake --preset "$s" || ! quiet cmake --build --preset "$s" -j "$jobs"; then
     result[$s]="build failed"
     tail -n 40 "${log[$s]}" >&2
+    build_seconds[$s]=$((SECONDS - start))
   else
+    build_seconds[$s]=$((SECONDS - start))
     if [ -n "$rdir" ]; then
       rm -rf "$rdir" && mkdir -p "$rdir"
     fi
@@ -197,7 +199,8 @@ quiet() {
 
 for s in "${asked[@]}"; do
   if [ -n "${blocked[$s]:-}" ]; then
-    result[$s]=${blocked[$s]} run[$s]=0 failed[$s]=0 seconds[$s]=0 reports[$s]=-
+    result[$s]=${blocked[$s]} run[$s]=0 failed[$s]=0 seconds[$s]=0 build_seconds[$s]=0
+    reports[$s]=-
     echo "== $s: ${result[$s]} (${missing[$s]})"
     continue
   fi
@@ -205,15 +208,22 @@ for s in "${asked[@]}"; do
 done
 
 # The table, then the line CI reads.
-total_run=0 total_failed=0 status=0
+total_run=0 total_failed=0 total_seconds=0 total_build=0 status=0
 echo
-printf '%-8s  %9s  %6s  %7s  %17s  %s\n' suite "tests run" failed seconds "sanitizer reports" result
+format='%-8s  %9s  %6s  %7s  %13s  %17s  %s\n'
+# shellcheck disable=SC2059
+printf "$format" suite "tests run" failed seconds "of them build" "sanitizer reports" result
 for s in "${asked[@]}"; do
-  printf '%-8s  %9s  %6s  %7s  %17s  %s\n' "$s" "${run[$s]}" "${failed[$s]}" "${seconds[$s]}" \
+  # shellcheck disable=SC2059
+  printf "$format" "$s" "${run[$s]}" "${failed[$s]}" "${seconds[$s]}" "${build_seconds[$s]}" \
     "${reports[$s]}" "${result[$s]}"
   total_run=$((total_run + run[$s]))
   total_failed=$((total_failed + failed[$s]))
+  total_seconds=$((total_seconds + seconds[$s]))
+  total_build=$((total_build + build_seconds[$s]))
   [ "${result[$s]}" = passed ] || status=1
 done
+# shellcheck disable=SC2059
+printf "$format" all "$total_run" "$total_failed" "$total_seconds" "$total_build" "" ""
 echo "total: $((total_run - total_failed)) passed, $total_failed failed"
 exit "$status"
