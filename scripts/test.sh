@@ -5,7 +5,7 @@
 # otherwise it prints the command that would, and that suite could not run. Every suite asked for
 # runs, whatever the others did; the exit status is 0 only when every one ran and passed.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 
 suites=(ci clang asan tsan aarch64)
 
