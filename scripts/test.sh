@@ -10,17 +10,21 @@ cd "$(dirname "$0")/.." || exit 1
 suites=(ci clang asan tsan aarch64)
 
 # The Debian packages of each suite, one line a suite; a suite's new package is one word here.
-base="cmake g++ pkg-config man-db libgtest-dev libgmock-dev libvterm-dev libmpfr-dev libgmp-dev"
+# Python runs kzmeasure's test and the package test; the package test, which the unsanitized
+# builds run, also needs cpack's dpkg-shlibdeps, file and lintian.
+base="cmake g++ pkg-config man-db python3 libgtest-dev libgmock-dev libvterm-dev libmpfr-dev
+      libgmp-dev"
 clang="clang-14 libclang-rt-14-dev lld-14 llvm-14"
+package="dpkg-dev file lintian"
 declare -A packages=(
-  [ci]="$base libbenchmark-dev"
-  [clang]="$base libbenchmark-dev $clang"
+  [ci]="$base $package libbenchmark-dev"
+  [clang]="$base $package libbenchmark-dev $clang"
   [asan]="$base $clang"
   [tsan]="$base $clang"
   # The cross compiler and qemu-user, and the arm64 libraries it links and runs the tests with.
-  [aarch64]="cmake pkg-config man-db g++-aarch64-linux-gnu qemu-user libc6:arm64 libstdc++6:arm64
-             libgtest-dev:arm64 libgmock-dev:arm64 libvterm-dev:arm64 libmpfr-dev:arm64
-             libgmp-dev:arm64"
+  [aarch64]="cmake pkg-config man-db python3 $package g++-aarch64-linux-gnu qemu-user libc6:arm64
+             libstdc++6:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libvterm-dev:arm64
+             libmpfr-dev:arm64 libgmp-dev:arm64"
 )
 # What each suite is, for --help and the table; and the folder its sanitizer reports go to.
 declare -A about=(
