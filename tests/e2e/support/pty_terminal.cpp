@@ -527,11 +527,17 @@ PtyTerminal::PtyTerminal(Options options)
 
 PtyTerminal::~PtyTerminal() {
   if (leader_pid_ > 0) {
-    // Also what the program left running in its process group. The leader still lives, so the
-    // group most likely does too (it waits for every descendant), and its id is not re-used
-    // while it does.
-    if (program_pid_ > 0) ::kill(-program_pid_, SIGKILL);
-    if (program_pid_ > 0 && !exit_status_) ::kill(program_pid_, SIGKILL);
+    // Also what the program left running in its process group. Once the program has ended and
+    // nothing of its group is left, the group's id is free and may already be another test's
+    // program's (pids wrap quickly on a busy machine): the group is signalled only while its id
+    // is no process's, or a process's of this session.
+    if (program_pid_ > 0) {
+      const pid_t session = getsid(program_pid_);
+      if (session == leader_pid_ || (session < 0 && errno == ESRCH)) {
+        ::kill(-program_pid_, SIGKILL);
+      }
+      if (session == leader_pid_ && !exit_status_) ::kill(program_pid_, SIGKILL);
+    }
     // The leader exits once it has reaped what is left; give it a moment, then insist.
     int status = 0;
     pid_t done = 0;
@@ -900,7 +906,10 @@ bool PtyTerminal::wait_key_wait(milliseconds timeout) {
 }
 
 void PtyTerminal::kill(int sig) {
-  if (program_pid_ > 0 && !exit_status_) ::kill(program_pid_, sig);
+  // An ended program's pid may be another process's already, unless it is of this session.
+  if (program_pid_ > 0 && !exit_status_ && getsid(program_pid_) == leader_pid_) {
+    ::kill(program_pid_, sig);
+  }
 }
 
 void PtyTerminal::resize(int rows, int cols) {
