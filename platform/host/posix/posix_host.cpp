@@ -11,6 +11,7 @@
 
 #include "platform/host/host.h"
 #include "platform/host/posix/keyboard_reader.h"
+#include "platform/host/posix/signals.h"
 #include "platform/host/posix/terminal.h"
 
 extern char** environ;

@@ -2,8 +2,6 @@
 // The POSIX host's console terminal: found once at start, taken into raw mode, and restored exactly
 // on every way out of the process, signals included.
 
-#include <signal.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,36 +60,14 @@ void screen_sent(const Screen& screen);
 // reading gets a bounded wait. Idempotent and async-signal-safe.
 void restore_console();
 
+// Raw mode and the screen back after a stop (the resume prepared by screen_sent), and the screen
+// noted to be drawn again; not while another job has the terminal (a continue in the background):
+// that waits for the continue that brings the program to the foreground. Async-signal-safe.
+void resume_console();
+// True when the terminal is put back as found (restore_console ran since the last resume).
+bool console_restored();
+
 // The process is ending: a later SIGCONT no longer takes the terminal back.
 void begin_exit();
-
-
-// Installs the handlers of the signal table. Every catchable signal whose default action ends the
-// process (SIGPIPE only while standard output is the console; else it is ignored, and a closed pipe
-// only loses text) restores the terminal and ends the process by that signal; SIGTSTP, SIGTTIN and
-// SIGTTOU restore and stop, and on continuing take raw mode and the screen back, as SIGCONT does
-// after a SIGSTOP; std::terminate restores and aborts. A signal that the program's parent left
-// ignored stays ignored.
-void install_signal_handlers(bool output_is_console);
-
-// The keyboard source is gone for good: ends the process as a hang-up does, even where SIGHUP was
-// left ignored. Called on the keyboard reader's thread.
-void end_as_hang_up();
-
-// Holds signals off the calling thread: those of the whole table (for good on a thread started
-// meanwhile, which inherits the mask, so that the handlers always run on the main thread; or
-// around the exit's restore), or only the stop and continue signals (around a flush, so that a
-// resume never lands inside one; an ending signal still ends a flush that blocks).
-class SignalBlock {
- public:
-  enum class Which { all, stop_and_continue };
-  explicit SignalBlock(Which which);
-  ~SignalBlock();
-  SignalBlock(const SignalBlock&) = delete;
-  SignalBlock& operator=(const SignalBlock&) = delete;
-
- private:
-  sigset_t saved_{};  // the previous mask
-};
 
 }  // namespace host::posix
