@@ -1,0 +1,519 @@
+#!/usr/bin/env python3
+"""Both programs in a real terminal program, as a user runs them.
+
+Usage: terminals_test.py TERMINAL KOLVEX ZANDRY KEY_PROBE
+
+TERMINAL is tmux, screen (GNU screen, seen through a tmux pane), xterm, xterm_8bit
+(eightBitControl), xterm_meta (metaSendsEscape), xterm_vt220 (-kt vt220) or kitty; the X terminals
+run on an Xvfb server of their own and get their keys as X key events (xdotool, through XTEST).
+Each program's session (banner, run, report, decision prompt, Esc) is read from the screen as the
+terminal shows it; the key probe's keystrokes for a table of keys, in both keypad modes, are checked
+against the PC's; the terminal's settings (stty -g) and modes (DECRQM answers) after each exit are
+those found before. Exit status 77: the terminal cannot run here (the reason is printed).
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+WAIT = 15.0  # the longest wait for anything the terminal should show
+
+BANNERS = {
+    "kolvex": ("Kolvex (real mode)     Press any key to start...",
+               "Running                Press any key to stop and read results..."),
+    "zandry": ("Zandry (protected mode)   Press any key to start...",
+               "Running                   Press any key to stop and read results..."),
+}
+REPORT_LABEL = "Counts,Seconds,Counts/Sec: "
+DECISION = "Press <Esc> to quit-any other key to restart (Counts,time reset to 0)"
+CLOSING = "Program terminated"
+
+
+def wait_for(condition, what, timeout=WAIT):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(0.01)
+
+
+# The keys: (name, X key for xdotool, tmux key name, the PC's keystrokes on the 101-key keyboard).
+def pc_table():
+    keys = []
+    fn_scans = {n: 0x3A + n for n in range(1, 11)}
+    fn_scans.update({11: 0x85, 12: 0x86})
+    for n in range(1, 13):
+        keys.append((f"F{n}", f"F{n}", f"F{n}", [f"00/{fn_scans[n]:02X}"]))
+    shifted = {1: 0x54, 5: 0x58, 12: 0x88}
+    ctrl = {1: 0x5E, 5: 0x62, 12: 0x8A}
+    alt = {1: 0x68, 5: 0x6C, 12: 0x8C}
+    for n in (1, 5, 12):
+        keys.append((f"Shift-F{n}", f"shift+F{n}", f"S-F{n}", [f"00/{shifted[n]:02X}"]))
+        keys.append((f"Ctrl-F{n}", f"ctrl+F{n}", f"C-F{n}", [f"00/{ctrl[n]:02X}"]))
+        keys.append((f"Alt-F{n}", f"alt+F{n}", f"M-F{n}", [f"00/{alt[n]:02X}"]))
+    # name, X, tmux, scan, Ctrl scan, Alt scan
+    editing = [
+        ("Home", "Home", "Home", 0x47, 0x77, 0x97), ("End", "End", "End", 0x4F, 0x75, 0x9F),
+        ("PgUp", "Prior", "PPage", 0x49, 0x84, 0x99), ("PgDn", "Next", "NPage", 0x51, 0x76, 0xA1),
+        ("Up", "Up", "Up", 0x48, 0x8D, 0x98), ("Down", "Down", "Down", 0x50, 0x91, 0xA0),
+        ("Left", "Left", "Left", 0x4B, 0x73, 0x9B), ("Right", "Right", "Right", 0x4D, 0x74, 0x9D),
+        ("Ins", "Insert", "IC", 0x52, 0x92, 0xA2), ("Del", "Delete", "DC", 0x53, 0x93, 0xA3),
+    ]
+    for name, x, t, scan, ctrl_scan, alt_scan in editing:
+        keys.append((name, x, t, [f"E0/{scan:02X}"]))
+        keys.append(("Shift-" + name, "shift+" + x, "S-" + t, [f"E0/{scan:02X}"]))
+        keys.append(("Ctrl-" + name, "ctrl+" + x, "C-" + t, [f"E0/{ctrl_scan:02X}"]))
+        keys.append(("Alt-" + name, "alt+" + x, "M-" + t, [f"00/{alt_scan:02X}"]))
+    keys += [
+        ("Esc", "Escape", "Escape", ["1B/01"]),
+        ("Enter", "Return", "Enter", ["0D/1C"]),
+        ("Tab", "Tab", "Tab", ["09/0F"]),
+        ("Shift-Tab", "shift+Tab", "BTab", ["00/0F"]),
+        ("Backspace", "BackSpace", "BSpace", ["08/0E"]),
+        ("a", "a", "a", ["61/1E"]),
+        ("A", "shift+a", "A", ["41/1E"]),
+        ("Ctrl-A", "ctrl+a", "C-a", ["01/1E"]),
+        ("Alt-A", "alt+a", "M-a", ["00/1E"]),
+        ("Alt-P", "alt+p", "M-p", ["00/19"]),
+        ("Alt-X", "alt+x", "M-x", ["00/2D"]),
+        ("Alt-Shift-A", "alt+shift+a", "M-A", ["00/1E"]),
+        ("Alt-minus", "alt+minus", "M--", ["00/82"]),
+        ("Alt-Backspace", "alt+BackSpace", "M-BSpace", ["00/0E"]),
+        ("Alt-comma", "alt+comma", "M-,", ["00/33"]),
+        ("Alt-semicolon", "alt+semicolon", "M-\\;", ["00/27"]),
+        ("Alt-grave", "alt+grave", "M-`", ["00/29"]),
+    ]
+    return keys
+
+
+# The keypad's keys that terminals tell apart from the main keyboard's only in application keypad
+# mode: (name, X, tmux, the PC's keystrokes, what normal keypad mode gives: the main keyboard's).
+KEYPAD = [
+    ("KP-Enter", "KP_Enter", "KPEnter", ["0D/E0"], ["0D/1C"]),
+    ("KP-plus", "KP_Add", "KP+", ["2B/4E"], ["2B/0D"]),
+    ("KP-minus", "KP_Subtract", "KP-", ["2D/4A"], ["2D/0C"]),
+    ("KP-star", "KP_Multiply", "KP*", ["2A/37"], ["2A/09"]),
+    ("KP-slash", "KP_Divide", "KP/", ["2F/E0"], ["2F/35"]),
+]
+
+# Where a terminal sends what another key sends, the keystroke the decoder gives (KEYS.md lists
+# them): name -> keystrokes.
+DEVIATIONS = {
+    # tmux sends its keypad keys in application mode only as it knows them; KPEnter is CR there.
+    "tmux": {},
+    "screen": {},
+    "xterm": {},
+    "xterm_8bit": {},
+    "xterm_meta": {},
+    "xterm_vt220": {},
+    # kitty pastes on Shift-Ins; the kitty protocol names keypad Enter in either keypad mode, and
+    # kitty sends the keypad's operators as text in application keypad mode too.
+    "kitty": {"Shift-Ins": [], "KP-Enter": ["0D/E0"],
+              "KP-plus (application keypad)": ["2B/0D"], "KP-minus (application keypad)": ["2D/0C"],
+              "KP-star (application keypad)": ["2A/09"], "KP-slash (application keypad)": ["2F/35"]},
+}
+
+
+class Terminal:
+    """A terminal program running a shell in `directory`, its prompt "$ "."""
+
+    def __init__(self, directory):
+        self.dir = directory
+        self.processes = []
+
+    def close(self):
+        for p in reversed(self.processes):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+
+    def rows(self):
+        raise NotImplementedError
+
+    def keys(self, *keys):
+        raise NotImplementedError
+
+    def text(self, text):
+        raise NotImplementedError
+
+    def command(self, line):
+        self.text(line)
+        self.keys(self.enter_key)
+
+    def screen_text(self):
+        return "\n".join(self.rows())
+
+    def wait_rows(self, condition, what):
+        found = []
+
+        def check():
+            rows = self.rows()
+            if condition(rows):
+                found.append(rows)
+                return True
+            return False
+
+        try:
+            wait_for(check, what)
+        except AssertionError:
+            raise AssertionError(f"timed out waiting for {what}; the screen:\n" + self.screen_text())
+        return found[0]
+
+
+def shell_script(directory):
+    path = os.path.join(directory, "shell")
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\nunset ENV\nPS1='$ '\nexport PS1\ncd '%s'\nexec sh\n" % directory)
+    os.chmod(path, 0o755)
+    return path
+
+
+class Tmux(Terminal):
+    enter_key = "Enter"
+
+    def __init__(self, directory, program=None):
+        super().__init__(directory)
+        self.socket = os.path.join(directory, "tmux.sock")
+        self.run("-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25",
+                 program or shell_script(directory))
+        self.run("set-option", "-g", "status", "off")
+        self.wait_rows(lambda rows: any(r.strip() for r in rows), "the first output")
+
+    def run(self, *args):
+        return subprocess.run(["tmux", "-S", self.socket] + list(args), check=True,
+                              capture_output=True, text=True).stdout
+
+    def close(self):
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
+
+    def rows(self):
+        return self.run("capture-pane", "-p").split("\n")[:25]
+
+    def keys(self, *keys):
+        self.run("send-keys", *keys)
+
+    def text(self, text):
+        self.run("send-keys", "-l", text)
+
+
+class Screen(Tmux):
+    """GNU screen in a tmux pane: its keys come from tmux, its screen is what the pane shows."""
+
+    def __init__(self, directory):
+        config = os.path.join(directory, "screenrc")
+        with open(config, "w") as f:
+            # Its command key, Ctrl-A by default, is screen's own: Ctrl-^ here, which no test sends.
+            f.write("startup_message off\nvbell off\nescape ^^^^\n")
+        script = os.path.join(directory, "screen.sh")
+        with open(script, "w") as f:
+            f.write("#!/bin/sh\nexec screen -c '%s' -S i%d '%s'\n"
+                    % (config, os.getpid(), shell_script(directory)))
+        os.chmod(script, 0o755)
+        super().__init__(directory, script)
+
+
+class XServer:
+    def __init__(self):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-screen", "0", "1024x768x24"],
+            pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read, 16)
+            if not chunk:
+                raise AssertionError("Xvfb did not start")
+            number += chunk
+        os.close(read)
+        self.display = ":" + number.decode().strip()
+
+
+class XTerminal(Terminal):
+    enter_key = "Return"
+
+    def __init__(self, directory, command, window_class):
+        super().__init__(directory)
+        self.x = XServer()
+        self.processes.append(self.x.process)
+        self.env = dict(os.environ, DISPLAY=self.x.display)
+        self.processes.append(subprocess.Popen(command, env=self.env, cwd=directory,
+                                               stdout=subprocess.DEVNULL,
+                                               stderr=open(os.path.join(directory, "log"), "w")))
+        out = wait_for(lambda: self.xdotool("search", "--onlyvisible", "--class", window_class,
+                                            check=False), "the window")
+        self.window = out.split()[0]
+        # No window manager: the keys go where the input focus is.
+        wait_for(lambda: self.xdotool("windowfocus", "--sync", self.window, check=False) == ""
+                 and self.xdotool("getwindowfocus", check=False) == self.window, "the focus")
+        self.wait_rows(lambda rows: any(r.strip() for r in rows), "the first output")
+
+    def xdotool(self, *args, check=True):
+        r = subprocess.run(["xdotool"] + list(args), env=self.env, capture_output=True, text=True)
+        if check and r.returncode != 0:
+            raise AssertionError("xdotool failed: " + r.stderr)
+        return r.stdout.strip()
+
+    def keys(self, *keys):
+        self.xdotool("key", "--delay", "10", *keys)
+
+    def text(self, text):
+        self.xdotool("type", "--delay", "5", text)
+
+
+class XTerm(XTerminal):
+    def __init__(self, directory, options):
+        self.dump_prefix = os.path.join(directory, "dump")
+        command = ["xterm", "-geometry", "80x25", "-xrm", "XTerm*printFileImmediate: "
+                   + self.dump_prefix, "-xrm", "XTerm*printModeImmediate: 0", "-xrm",
+                   "XTerm*VT100.translations: #override <Key>Scroll_Lock: print-immediate()"]
+        super().__init__(directory, command + options + ["-e", shell_script(directory)], "xterm")
+
+    def rows(self):
+        # The screen, as xterm prints it to a file on its print-immediate action.
+        for name in os.listdir(self.dir):
+            if name.startswith("dump"):
+                os.unlink(os.path.join(self.dir, name))
+        self.xdotool("key", "Scroll_Lock")
+
+        def dumped():
+            names = [n for n in os.listdir(self.dir) if n.startswith("dump")]
+            if not names:
+                return None
+            path = os.path.join(self.dir, names[0])
+            size = os.path.getsize(path)
+            time.sleep(0.02)
+            if size == 0 or size != os.path.getsize(path):
+                return None
+            with open(path, errors="replace") as f:
+                return f.read()
+
+        return wait_for(dumped, "the screen dump").split("\n")[:25]
+
+
+class Kitty(XTerminal):
+    def __init__(self, directory):
+        self.socket = "unix:" + os.path.join(directory, "kitty.sock")
+        command = ["kitty", "--config", "NONE", "-o", "allow_remote_control=yes", "--listen-on",
+                   self.socket, "-o", "initial_window_width=80c", "-o",
+                   "initial_window_height=25c", "-o", "remember_window_size=no",
+                   shell_script(directory)]
+        os.environ["LIBGL_ALWAYS_SOFTWARE"] = "1"  # Xvfb has no GPU: Mesa's software renderer
+        super().__init__(directory, command, "kitty")
+
+    def rows(self):
+        r = subprocess.run(["kitty", "@", "--to", self.socket, "get-text"], env=self.env,
+                           capture_output=True, text=True)
+        return r.stdout.split("\n")[:25] if r.returncode == 0 else []
+
+
+def open_terminal(name, directory):
+    if name == "tmux":
+        return Tmux(directory)
+    if name == "screen":
+        return Screen(directory)
+    if name == "kitty":
+        return Kitty(directory)
+    options = {
+        "xterm": [],
+        "xterm_8bit": ["-xrm", "XTerm*eightBitControl: true"],
+        "xterm_meta": ["-xrm", "XTerm*metaSendsEscape: true"],
+        "xterm_vt220": ["-kt", "vt220"],
+    }[name]
+    return XTerm(directory, options)
+
+
+STATE_SCRIPT = r"""
+import os, re, subprocess, sys, termios, time, tty
+fd = os.open('/dev/tty', os.O_RDWR)
+settings = subprocess.run(['stty', '-g'], stdin=fd, capture_output=True, text=True).stdout.strip()
+saved = termios.tcgetattr(fd)
+tty.setraw(fd)
+# DECRQM of meta sends escape, alt sends escape, the cursor keys' and the keypad's modes, and the
+# kitty keyboard flags; the device attributes close the answers.
+os.write(fd, b'\x1b[?1036$p\x1b[?1039$p\x1b[?1$p\x1b[?66$p\x1b[?u\x1b[c')
+answers = b''
+deadline = time.monotonic() + 3
+while not re.search(rb'(\x1b\[|\x9b)\?[0-9;]*c$', answers) and time.monotonic() < deadline:
+    import select
+    if select.select([fd], [], [], 0.1)[0]:
+        answers += os.read(fd, 256)
+termios.tcsetattr(fd, termios.TCSANOW, saved)
+with open(sys.argv[1], 'w') as f:
+    f.write(settings + '\n' + repr(answers) + '\n')
+"""
+
+
+class Checks:
+    def __init__(self, name, terminal, directory):
+        self.name = name
+        self.t = terminal
+        self.dir = directory
+        self.failures = []
+        self.states = 0
+
+    def fail(self, text):
+        print("FAIL: " + text)
+        self.failures.append(text)
+
+    def prompt_after(self, marker):
+        """Waits until the shell's prompt stands on the last written row, below `marker`."""
+
+        def ready(rows):
+            written = [r.rstrip() for r in rows if r.strip()]
+            return written and written[-1] == "$" and any(marker in r for r in rows)
+
+        return self.t.wait_rows(ready, "the shell's prompt after " + marker)
+
+    def state(self):
+        self.states += 1
+        path = os.path.join(self.dir, f"state{self.states}")
+        self.t.command(f"python3 st.py {os.path.basename(path)}; echo state{self.states}")
+        wait_for(lambda: os.path.exists(path) and open(path).read().endswith("\n"),
+                 "the terminal's state")
+        self.prompt_after(f"state{self.states}")
+        self.t.command("clear")
+        self.t.wait_rows(lambda rows: rows[0].rstrip() == "$", "the cleared screen")
+        with open(path) as f:
+            return f.read()
+
+    def session(self, program):
+        banner, running = BANNERS[program]
+        before = self.state()
+        self.t.command("./" + program)
+        self.t.wait_rows(lambda rows: any(r.rstrip() == banner for r in rows), "the banner")
+        self.t.keys("g")
+        self.t.wait_rows(lambda rows: any(r.rstrip() == running for r in rows), "the run")
+        # A run stopped before the clock's next hundredth is a division by zero, as on the PC.
+        time.sleep(0.1)
+        self.t.keys("s")
+        self.t.wait_rows(lambda rows: any(r.rstrip() == DECISION for r in rows), "the prompt")
+        self.t.keys("Escape")
+        rows = [r.rstrip() for r in self.prompt_after(CLOSING)]
+        written = [r for r in rows if r]
+        start = next((i for i, r in enumerate(written) if r.endswith(banner)), None)
+        if start is None:
+            self.fail(f"{program}: no banner on the screen:\n" + "\n".join(rows))
+            return
+        got = written[start:]
+        shape = (len(got) == 6 and got[1] == running and got[2].startswith(REPORT_LABEL) and
+                 got[3] == DECISION and got[4] == CLOSING and got[5] == "$")
+        if not shape:
+            self.fail(f"{program}: the session reads otherwise:\n" + "\n".join(rows))
+        report = re.fullmatch(re.escape(REPORT_LABEL) + r" *(\S+) +(\S+) +(\S+)", got[2])
+        if not report:
+            self.fail(f"{program}: the report {got[2]!r}")
+        after = self.state()
+        if after != before:
+            self.fail(f"{program}: the terminal was left otherwise: {before!r} then {after!r}")
+        else:
+            print(f"{program}: session as expected; the terminal as found: {after.split()[-1]}")
+
+    def probe(self, table, application_keypad):
+        """The probe's keystrokes for each key of `table` (name, key, expected)."""
+        out = os.path.join(self.dir, "probe.out")
+        if os.path.exists(out):
+            os.unlink(out)
+        if application_keypad:
+            self.t.command("printf '\\033='")
+        self.t.command("./p probe.out enhanced")
+        wait_for(lambda: os.path.exists(out) and "ready\n" in open(out).read(), "the probe")
+        results = []
+
+        def lines():
+            with open(out) as f:
+                return f.read().split("\n")[1:-1]
+
+        for name, key, expected in table:
+            start = len(lines())
+            if key in ("Escape", "Esc"):
+                # A lone ESC: the next key must come after the lone-Esc wait, or it is Alt-z.
+                self.t.keys(key)
+                try:
+                    wait_for(lambda: len(lines()) > start, "Esc", 2)
+                except AssertionError:
+                    pass
+                self.t.keys("z")
+            else:
+                self.t.keys(key, "z")
+            wait_for(lambda: "7A/2C" in lines()[start:], "the marker after " + name)
+            got = lines()[start:]
+            got = got[:len(got) - 1 - got[::-1].index("7A/2C")]
+            results.append((name, expected, got))
+        self.t.keys("q")
+        self.prompt_after("./p probe.out")
+        if application_keypad:
+            self.t.command("printf '\\033>'")
+        return results
+
+    def key_table(self):
+        tmux = isinstance(self.t, Tmux)
+        deviations = DEVIATIONS.get(self.name, {})
+        table = [(n, t if tmux else x, e) for n, x, t, e in pc_table()]
+        modes = [(False, table + [(n, t if tmux else x, normal) for n, x, t, _, normal in KEYPAD]),
+                 (True, [(n, t if tmux else x, pc) for n, x, t, pc, _ in KEYPAD])]
+        before = self.state()
+        mismatches = 0
+        for application, keys in modes:
+            for name, expected, got in self.probe(keys, application):
+                label = name + (" (application keypad)" if application else "")
+                want = deviations.get(label, expected)
+                mark = "ok" if got == want else "MISMATCH"
+                if got != want:
+                    mismatches += 1
+                note = "" if want == expected else f" (the PC: {' '.join(expected)})"
+                print(f"  {label:34} {' '.join(got) or '-':12} {mark}{note}")
+        if mismatches:
+            self.fail(f"{mismatches} keys differ from the PC's keystrokes")
+        after = self.state()
+        if after != before:
+            self.fail(f"probe: the terminal was left otherwise: {before!r} then {after!r}")
+
+
+def main():
+    name, kolvex, zandry, probe = sys.argv[1:5]
+    needs = {"tmux": ["tmux"], "screen": ["tmux", "screen"], "kitty": ["Xvfb", "xdotool", "kitty"]}
+    for tool in needs.get(name, ["Xvfb", "xdotool", "xterm"]) + ["python3"]:
+        if shutil.which(tool) is None:
+            print(f"skipped: {tool} is not installed")
+            return SKIP
+    directory = tempfile.mkdtemp(prefix="kz-terminal-")
+    for link, target in (("kolvex", kolvex), ("zandry", zandry), ("p", probe)):
+        os.symlink(os.path.abspath(target), os.path.join(directory, link))
+    with open(os.path.join(directory, "st.py"), "w") as f:
+        f.write(STATE_SCRIPT)
+    try:
+        terminal = open_terminal(name, directory)
+    except AssertionError as e:
+        if name == "kitty":
+            log = os.path.join(directory, "log")
+            print(f"skipped: kitty does not start here ({e}):\n" + open(log).read()[-2000:])
+            return SKIP
+        raise
+    checks = Checks(name, terminal, directory)
+    try:
+        for program in ("kolvex", "zandry"):
+            checks.session(program)
+        checks.key_table()
+    finally:
+        terminal.close()
+    if checks.failures:
+        print(f"{len(checks.failures)} failures; files in {directory}")
+        return 1
+    shutil.rmtree(directory, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
