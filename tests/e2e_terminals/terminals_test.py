@@ -15,6 +15,7 @@ those found before. Exit status 77: the terminal cannot run here (the reason is 
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -106,14 +107,36 @@ KEYPAD = [
 
 # Where a terminal sends what another key sends, the keystroke the decoder gives (KEYS.md lists
 # them): name -> keystrokes.
+XTERM_BINDINGS = {"Shift-PgUp": [], "Shift-PgDn": [], "Shift-Ins": []}  # scrolling, pasting
+
+
+def vt220_deviations():
+    """xterm's VT220 keyboard sends no modifiers with the cursor and editing keys, Alt included,
+    and none with the function keys but Ctrl, which makes F1-F10 the VT220's F11-F20; its keypad
+    has a comma where the PC's has plus."""
+    d = dict(XTERM_BINDINGS)
+    for name, scan in (("Home", 0x47), ("End", 0x4F), ("PgUp", 0x49), ("PgDn", 0x51),
+                       ("Up", 0x48), ("Down", 0x50), ("Left", 0x4B), ("Right", 0x4D),
+                       ("Ins", 0x52), ("Del", 0x53)):
+        for mod in ("Ctrl-", "Alt-"):
+            d[mod + name] = [f"E0/{scan:02X}"]
+    d.update({"Shift-F1": ["00/3B"], "Alt-F1": ["00/3B"], "Shift-F5": ["00/3F"],
+              "Alt-F5": ["00/3F"], "Shift-F12": ["00/86"], "Alt-F12": ["00/86"],
+              "Ctrl-F1": ["00/85"],  # F11
+              "Ctrl-F5": ["00/58"],  # F15, CSI 28 ~, which the Linux console sends for Shift-F5
+              "Ctrl-F12": [],        # F22, which the PC lacks
+              "KP-plus": ["2C/33"], "KP-plus (application keypad)": ["2C/33"]})
+    return d
+
+
 DEVIATIONS = {
-    # tmux sends its keypad keys in application mode only as it knows them; KPEnter is CR there.
-    "tmux": {},
-    "screen": {},
-    "xterm": {},
-    "xterm_8bit": {},
-    "xterm_meta": {},
-    "xterm_vt220": {},
+    # screen keeps its own terminal in application keypad mode: the PC's keypad keys in both.
+    "screen": {"KP-Enter": ["0D/E0"], "KP-plus": ["2B/4E"], "KP-minus": ["2D/4A"],
+               "KP-star": ["2A/37"], "KP-slash": ["2F/E0"]},
+    "xterm": XTERM_BINDINGS,
+    "xterm_8bit": XTERM_BINDINGS,
+    "xterm_meta": XTERM_BINDINGS,
+    "xterm_vt220": vt220_deviations(),
     # kitty pastes on Shift-Ins; the kitty protocol names keypad Enter in either keypad mode, and
     # kitty sends the keypad's operators as text in application keypad mode too.
     "kitty": {"Shift-Ins": [], "KP-Enter": ["0D/E0"],
@@ -181,6 +204,8 @@ def shell_script(directory):
 
 class Tmux(Terminal):
     enter_key = "Enter"
+    escape_key = "Escape"
+    alt_p = "M-p"
 
     def __init__(self, directory, program=None):
         super().__init__(directory)
@@ -242,6 +267,8 @@ class XServer:
 
 class XTerminal(Terminal):
     enter_key = "Return"
+    escape_key = "Escape"
+    alt_p = "alt+p"
 
     def __init__(self, directory, command, window_class):
         super().__init__(directory)
@@ -355,6 +382,11 @@ with open(sys.argv[1], 'w') as f:
 """
 
 
+def process_state(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
+
+
 class Checks:
     def __init__(self, name, terminal, directory):
         self.name = name
@@ -399,7 +431,7 @@ class Checks:
         time.sleep(0.1)
         self.t.keys("s")
         self.t.wait_rows(lambda rows: any(r.rstrip() == DECISION for r in rows), "the prompt")
-        self.t.keys("Escape")
+        self.t.keys(self.t.escape_key)
         rows = [r.rstrip() for r in self.prompt_after(CLOSING)]
         written = [r for r in rows if r]
         start = next((i for i, r in enumerate(written) if r.endswith(banner)), None)
@@ -419,6 +451,50 @@ class Checks:
             self.fail(f"{program}: the terminal was left otherwise: {before!r} then {after!r}")
         else:
             print(f"{program}: session as expected; the terminal as found: {after.split()[-1]}")
+
+    def program_pid(self, program):
+        """The program the shell runs in the test's folder."""
+        target = os.path.realpath(os.path.join(self.dir, program))
+        for entry in os.listdir("/proc"):
+            try:
+                if (entry.isdigit() and os.readlink(f"/proc/{entry}/exe") == target and
+                        os.readlink(f"/proc/{entry}/cwd") == os.path.realpath(self.dir)):
+                    return int(entry)
+            except OSError:
+                pass
+        return None
+
+    def stop_and_continue(self, program):
+        """A stop during a run leaves the terminal as found; fg takes the run back with Alt as an
+        ESC prefix again (Alt-P, 00/19, stops the run, where xterm's eighth-bit form would be
+        ignored), and the exit leaves the terminal as found."""
+        banner, running = BANNERS[program]
+        before = self.state()
+        self.t.command("./" + program)
+        self.t.wait_rows(lambda rows: any(r.rstrip() == banner for r in rows), "the banner")
+        self.t.keys("g")
+        self.t.wait_rows(lambda rows: any(r.rstrip() == running for r in rows), "the run")
+        pid = wait_for(lambda: self.program_pid(program), "the program's process")
+        os.kill(pid, signal.SIGTSTP)
+        self.prompt_after("Stopped")
+        stopped = self.state()
+        if stopped != before:
+            self.fail(f"{program}: stopped, the terminal is otherwise: {before!r} then {stopped!r}")
+        self.t.command("fg")
+        # The screen is drawn again at the run's end; the run goes on once the process does.
+        wait_for(lambda: process_state(pid) not in ("T", "t"), "the continue")
+        time.sleep(0.1)  # past the clock's next hundredth
+        self.t.keys(self.t.alt_p)
+        self.t.wait_rows(lambda rows: any(r.rstrip() == DECISION for r in rows),
+                         "the prompt after Alt-P")
+        self.t.keys(self.t.escape_key)
+        self.prompt_after(CLOSING)
+        after = self.state()
+        if after != before:
+            self.fail(f"{program}: after a stop, the terminal was left otherwise: {before!r} then "
+                      f"{after!r}")
+        else:
+            print(f"{program}: stop, continue and exit leave the terminal as found")
 
     def probe(self, table, application_keypad):
         """The probe's keystrokes for each key of `table` (name, key, expected)."""
@@ -472,7 +548,7 @@ class Checks:
                 mark = "ok" if got == want else "MISMATCH"
                 if got != want:
                     mismatches += 1
-                note = "" if want == expected else f" (the PC: {' '.join(expected)})"
+                note = "" if want == expected else f" (expected {' '.join(expected) or '-'})"
                 print(f"  {label:34} {' '.join(got) or '-':12} {mark}{note}")
         if mismatches:
             self.fail(f"{mismatches} keys differ from the PC's keystrokes")
@@ -505,6 +581,7 @@ def main():
     try:
         for program in ("kolvex", "zandry"):
             checks.session(program)
+            checks.stop_and_continue(program)
         checks.key_table()
     finally:
         terminal.close()
