@@ -1,0 +1,393 @@
+// Both programs in a terminal whose contents and size are not what a PC's screen would be: the
+// terminal shows the program's own text, cells the program never wrote keep the old text, and the
+// last row stays out of the text window.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+
+#include "tests/e2e/support/program_states.h"
+#include "tests/e2e/support/programs.h"
+#include "tests/e2e/support/pty_terminal.h"
+#include "tests/expected_texts.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::Program;
+using e2e::PtyTerminal;
+using e2e::ScrollRegion;
+using expected_texts::closing_text;
+using expected_texts::decision_prompt;
+using expected_texts::exit_prompt;
+using expected_texts::report_label;
+
+constexpr auto wait_limit = 5s;
+
+// A key starts a run, another stops it once the clock has moved on.
+void run_once(PtyTerminal& t, const Program& p) {
+  t.send("a");
+  ASSERT_TRUE(t.wait_for_text(p.running_line.substr(0, 20), wait_limit)) << t.screen_text();
+  t.pump_for(150ms);
+  t.send("b");
+  ASSERT_TRUE(t.wait_for_text(decision_prompt.substr(0, 20), wait_limit)) << t.screen_text();
+  t.pump_for(100ms);
+}
+
+class E2eScreen : public ::testing::TestWithParam<Program> {
+ protected:
+  static void run_once(PtyTerminal& t) { ::run_once(t, GetParam()); }
+  // The same where no text stays in view to wait for: each line end blanks the one-row window.
+  static void run_once_unseen(PtyTerminal& t) {
+    t.pump_for(300ms);
+    t.send("a");
+    t.pump_for(300ms);
+    t.send("b");
+    t.pump_for(300ms);
+  }
+  static void quit(PtyTerminal& t) {
+    t.send("\x1b");
+    ASSERT_EQ(t.wait_exit(wait_limit), 0) << t.screen_text();
+  }
+};
+
+std::string repeated(char c, std::size_t n) {
+  return std::string(n, c);
+}
+
+PtyTerminal::Options size(int rows, int cols) {
+  PtyTerminal::Options options;
+  options.rows = rows;
+  options.cols = cols;
+  return options;
+}
+
+// Lines "l1" to "lN", each ended, as a shell's history.
+std::string shell_history(int lines) {
+  std::string history;
+  for (int i = 1; i <= lines; ++i) {
+    history += 'l';
+    history += std::to_string(i);
+    history += "\r\n";
+  }
+  return history;
+}
+
+// The report line as the screen shows it: the label and three numbers, each with its sign place.
+const std::regex report_pattern(report_label + R"([ -][0-9.E+-]+ [ -][0-9.E+-]+ [ -][0-9.E+-]+ )");
+
+// Old text below the start: every cell the program writes replaces it, blanks included; the rest
+// of each row and the rows it never writes keep it.
+TEST_P(E2eScreen, OldText) {
+  const Program& p = GetParam();
+  PtyTerminal t({});
+  std::string old = "$ run";
+  for (int row = 2; row <= 24; ++row) old += "\r\n" + repeated('#', 80);
+  t.prefill(old + "\x1b[2;1H");
+  t.spawn(p.command);
+  ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
+  run_once(t);
+  quit(t);
+  const auto with_old_tail = [](const std::string& text) {
+    return text + repeated('#', 80 - text.size());
+  };
+  EXPECT_EQ(t.row_text(1), "$ run");
+  EXPECT_EQ(t.row_text(2), with_old_tail(p.banner));
+  EXPECT_EQ(t.row_text(3), with_old_tail(p.running_line));
+  EXPECT_EQ(t.row_text(4), repeated('#', 80));  // the empty line writes nothing
+  const std::string report = t.row_text(5);
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(report, match, report_pattern)) << report;
+  EXPECT_EQ(match.position(0), 0);
+  EXPECT_EQ(report, with_old_tail(match.str(0))) << report;
+  EXPECT_EQ(t.row_text(7), with_old_tail(decision_prompt));
+  EXPECT_EQ(t.row_text(9), with_old_tail(closing_text));
+  EXPECT_EQ(t.row_text(24), repeated('#', 80));
+  EXPECT_EQ(t.cursor(), (std::pair{10, 1}));
+}
+
+// Two rows: the text window is row 1 alone, which every line end blanks; row 2 keeps its text.
+TEST_P(E2eScreen, TwoRows) {
+  const Program& p = GetParam();
+  PtyTerminal t(size(2, 80));
+  t.prefill("$ run\r\nstatus\x1b[1;1H");
+  const termios before = t.slave_termios();
+  t.spawn(p.command);
+  t.pump_for(500ms);
+  EXPECT_EQ(t.row_text(1), "");
+  EXPECT_EQ(t.row_text(2), "status");
+  EXPECT_FALSE(t.cursor_visible());
+  run_once_unseen(t);
+  EXPECT_EQ(t.row_text(1), "");
+  EXPECT_EQ(t.row_text(2), "status");
+  quit(t);
+  EXPECT_EQ(t.row_text(2), "status");
+  EXPECT_EQ(t.raw_output().find("\x1b[1;1r"), std::string::npos);
+  EXPECT_EQ(t.cursor(), (std::pair{1, 1}));
+  EXPECT_TRUE(t.cursor_visible());
+  EXPECT_EQ(t.scroll_region(), (ScrollRegion{1, 2}));
+  EXPECT_TRUE(e2e::same_termios(before, t.slave_termios()));
+}
+
+// Every cursor position in the output, 1-based, from CUP sequences (ESC [ row ; column H).
+std::vector<std::pair<int, int>> cursor_positions(const std::string& output) {
+  std::vector<std::pair<int, int>> positions;
+  static const std::regex cup("\x1b\\[([0-9]*)(?:;([0-9]*))?H");
+  for (auto it = std::sregex_iterator(output.begin(), output.end(), cup);
+       it != std::sregex_iterator(); ++it) {
+    const auto number = [](const std::ssub_match& m) {
+      return m.length() ? std::stoi(m.str()) : 1;
+    };
+    positions.emplace_back(number((*it)[1]), number((*it)[2]));
+  }
+  return positions;
+}
+
+// One row of 60 columns: the program takes the terminal's width and addresses nothing beyond the
+// row; its window is that row.
+TEST_P(E2eScreen, OneRow) {
+  const Program& p = GetParam();
+  PtyTerminal t(size(1, 60));
+  t.prefill("$ run");
+  const termios before = t.slave_termios();
+  t.spawn(p.command);
+  run_once_unseen(t);
+  EXPECT_EQ(t.row_text(1), "");
+  quit(t);
+  for (const auto& [row, column] : cursor_positions(t.raw_output())) {
+    EXPECT_EQ(row, 1);
+    EXPECT_LE(column, 60);
+  }
+  EXPECT_TRUE(t.cursor_visible());
+  EXPECT_TRUE(e2e::same_termios(before, t.slave_termios()));
+}
+
+// 33 columns, started on the last row, two keys at the banner: the partial report line fills the
+// window's bottom row exactly, and the fatal report still starts on a row of its own in the window.
+TEST_P(E2eScreen, FatalOnFullRow) {
+  const Program& p = GetParam();
+  // The row is full only when the run made exactly one pass; on a busy machine the stopping key
+  // can reach the program after its run began, so a session that counted more is done again.
+  std::unique_ptr<PtyTerminal> session;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (session) {
+      session->pump_for(700ms);
+      session->send("k");
+      ASSERT_EQ(session->wait_exit(wait_limit), 0) << session->screen_text();
+    }
+    session = std::make_unique<PtyTerminal>(size(25, 33));
+    session->prefill(shell_history(24) + "$ run\r\n");
+    session->spawn(p.command);
+    ASSERT_TRUE(session->wait_for_text("to start", wait_limit)) << session->screen_text();
+    session->pump_for(100ms);
+    ASSERT_TRUE(e2e::send_instant_stop(*session, p));
+    ASSERT_TRUE(session->wait_for_text(exit_prompt, wait_limit)) << session->screen_text();
+    if (session->screen_text().find(report_label + " 1  0") != std::string::npos) break;
+  }
+  PtyTerminal& t = *session;
+  EXPECT_EQ(t.row_text(25), "") << t.screen_text();
+  EXPECT_EQ(t.row_text(24), exit_prompt) << t.screen_text();
+  EXPECT_EQ(t.row_text(23), "");
+  EXPECT_EQ(t.row_text(22).rfind("   at address ", 0), 0u) << t.screen_text();
+  EXPECT_EQ(t.row_text(21), "Division by zero in module " + p.module_name.substr(0, 6));
+  EXPECT_EQ(t.row_text(20, e2e::Trim::none), report_label + " 1  0 ");
+  t.pump_for(700ms);
+  t.send("k");
+  ASSERT_EQ(t.wait_exit(wait_limit), 0) << t.screen_text();
+  EXPECT_EQ(t.row_text(25), "");
+  EXPECT_EQ(t.row_text(23), exit_prompt) << t.screen_text();
+  EXPECT_EQ(t.cursor(), (std::pair{24, 1}));
+}
+
+// Foreign text over the whole screen, as another program would draw it while this one is stopped.
+std::string foreign_screen(int rows, int cols) {
+  std::string text;
+  for (int row = 1; row <= rows; ++row) {
+    text += "\x1b[" + std::to_string(row) + ";1H" + repeated('x', static_cast<std::size_t>(cols));
+  }
+  return text;
+}
+
+// Stopped at the prompt (by SIGTSTP or SIGSTOP) while another program draws over every row: on
+// continuing, every cell the program wrote shows again; cells it never wrote keep the other text.
+TEST_P(E2eScreen, StopContinue) {
+  const Program& p = GetParam();
+  for (const int stop : {SIGTSTP, SIGSTOP}) {
+    SCOPED_TRACE(stop);
+    PtyTerminal t({});
+    t.prefill("$ run\r\n");
+    t.spawn(p.command);
+    ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
+    run_once(t);
+    t.kill(stop);
+    ASSERT_TRUE(t.pump_until([&] { return t.is_stopped(); }, wait_limit));
+    t.pump_for(100ms);
+    t.prefill(foreign_screen(25, 80));
+    t.kill(SIGCONT);
+    ASSERT_TRUE(
+        t.pump_until([&] { return t.row_text(7).rfind(decision_prompt, 0) == 0; }, wait_limit))
+        << t.screen_text();
+    const auto with_tail = [](const std::string& text) {
+      return text + repeated('x', 80 - text.size());
+    };
+    EXPECT_EQ(t.row_text(1), repeated('x', 80));
+    EXPECT_EQ(t.row_text(2), with_tail(p.banner));
+    EXPECT_EQ(t.row_text(3), with_tail(p.running_line));
+    EXPECT_EQ(t.row_text(4), repeated('x', 80));
+    EXPECT_EQ(t.row_text(7), with_tail(decision_prompt));
+    EXPECT_EQ(t.row_text(25), repeated('x', 80));
+    EXPECT_FALSE(t.cursor_visible());
+    quit(t);
+    EXPECT_EQ(t.row_text(9), with_tail(closing_text));
+  }
+}
+
+// The program's write system calls so far, as the kernel counts them.
+long write_calls(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string name;
+  long value = -1;
+  while (io >> name >> value) {
+    if (name == "syscw:") return value;
+  }
+  return -1;
+}
+
+// One use on a full window: the running line goes out in one write (at the clock's reading before
+// the run), the report and the prompt in one more (at the prompt's key wait), each line costing at
+// most 1.2 times its text and a line end; at the exit the restore is written once.
+TEST_P(E2eScreen, WritesPerUse) {
+  const Program& p = GetParam();
+  PtyTerminal t({});
+  t.prefill(shell_history(24) + "$ run\r\n");
+  t.spawn(p.command);
+  ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
+  t.pump_for(100ms);
+  const long at_banner = write_calls(t.pid());
+  ASSERT_GT(at_banner, 0);
+  t.send("a");
+  ASSERT_TRUE(t.wait_for_text(p.running_line, wait_limit)) << t.screen_text();
+  t.pump_for(150ms);
+  EXPECT_EQ(write_calls(t.pid()) - at_banner, 1);
+  const long at_run = write_calls(t.pid());
+  const std::size_t output_at_run = t.raw_output().size();
+  t.send("b");
+  ASSERT_TRUE(t.wait_for_text(decision_prompt, wait_limit)) << t.screen_text();
+  t.pump_for(100ms);
+  EXPECT_EQ(write_calls(t.pid()) - at_run, 1);
+  // On the wire, where the tty sends each line feed as CR LF. The report, the prompt and two empty
+  // lines.
+  const std::string report = t.row_text(21);
+  const std::size_t lines = report.size() + decision_prompt.size() + 4 * 2;
+  EXPECT_LE(t.raw_output().size() - output_at_run, 1.2 * lines) << report;
+  quit(t);
+  const std::string& output = t.raw_output();
+  EXPECT_EQ(std::count(output.begin(), output.end(), '\x18'), 1);  // the restore's CAN
+  std::size_t shows = 0;
+  for (std::size_t at = output.find("\x1b[?25h"); at != std::string::npos;
+       at = output.find("\x1b[?25h", at + 1)) {
+    ++shows;
+  }
+  EXPECT_EQ(shows, 1u);
+}
+
+// A resize while the window is full of text, at the decision prompt or during the next run. The
+// program keeps its 80 x 25 mode: a shorter terminal shows the rows down to the window's bottom row
+// (its last row, the cursor's), a taller one the mode at its top; columns beyond the terminal are
+// cut off. What the program wrote is drawn once, no older copy stays, and the scroll region is the
+// window's part on the terminal (none when that is the whole screen).
+struct ResizeCase {
+  const char* name;
+  int rows;
+  int cols;
+  bool during_run;
+  int prompt_row;  // where the second decision prompt then stands
+  ScrollRegion region;
+};
+
+const ResizeCase resize_cases[] = {
+    {"Shorter", 15, 80, false, 14, {1, 15}},    {"Taller", 35, 80, false, 23, {1, 24}},
+    {"Narrower", 25, 50, false, 23, {1, 24}},   {"Wider", 25, 120, false, 23, {1, 24}},
+    {"Smaller", 12, 40, false, 11, {1, 12}},    {"Larger", 35, 120, false, 23, {1, 24}},
+    {"ShorterRun", 15, 80, true, 14, {1, 15}},  {"TallerRun", 35, 80, true, 23, {1, 24}},
+    {"NarrowerRun", 25, 50, true, 23, {1, 24}}, {"SmallerRun", 12, 40, true, 11, {1, 12}},
+};
+
+void PrintTo(const ResizeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class E2eResize : public ::testing::TestWithParam<std::tuple<Program, ResizeCase>> {};
+
+TEST_P(E2eResize, Redraw) {
+  const Program& p = std::get<0>(GetParam());
+  const ResizeCase& c = std::get<1>(GetParam());
+  PtyTerminal t({});
+  t.prefill(shell_history(24) + "$ run\r\n");
+  const termios before = t.slave_termios();
+  t.spawn(p.command);
+  ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
+  run_once(t, p);
+  if (!c.during_run) {
+    t.resize(c.rows, c.cols);
+    t.pump_for(300ms);
+  }
+  t.send("r");
+  t.pump_for(300ms);
+  if (c.during_run) {
+    t.resize(c.rows, c.cols);
+    t.pump_for(300ms);
+  }
+  t.send("b");
+  // A text as the terminal's width shows it, trailing blanks dropped as row_text drops them.
+  const auto cut = [&](const std::string& text) {
+    std::string shown = text.substr(0, static_cast<std::size_t>(c.cols));
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    return shown;
+  };
+  ASSERT_TRUE(
+      t.pump_until([&] { return t.row_text(c.prompt_row) == cut(decision_prompt); }, wait_limit))
+      << t.screen_text();
+  EXPECT_EQ(t.row_text(c.prompt_row + 1), "");
+  EXPECT_EQ(t.row_text(c.prompt_row - 2).rfind(cut(report_label), 0), 0u) << t.screen_text();
+  EXPECT_EQ(t.row_text(c.prompt_row - 4), cut(p.running_line)) << t.screen_text();
+  int banners = 0, running_lines = 0, prompts = 0, commands = 0;
+  for (int row = 1; row <= c.rows; ++row) {
+    const std::string text = t.row_text(row);
+    banners += text == cut(p.banner);
+    running_lines += text == cut(p.running_line);
+    prompts += text == cut(decision_prompt);
+    commands += text == "$ run";
+    if (row > 25) {
+      EXPECT_EQ(text, "") << "row " << row;
+    }
+  }
+  EXPECT_EQ(banners, 1) << t.screen_text();
+  EXPECT_EQ(running_lines, 2) << t.screen_text();
+  EXPECT_EQ(prompts, 2) << t.screen_text();
+  EXPECT_LE(commands, 1) << t.screen_text();  // the shell's line, if still in view
+  EXPECT_EQ(t.scroll_region(), c.region);
+  EXPECT_FALSE(t.cursor_visible());
+  t.send("\x1b");
+  ASSERT_EQ(t.wait_exit(wait_limit), 0) << t.screen_text();
+  // The window scrolls twice more: for the empty line and for the closing text.
+  EXPECT_EQ(t.row_text(c.prompt_row), cut(closing_text)) << t.screen_text();
+  EXPECT_EQ(t.row_text(c.prompt_row - 2), cut(decision_prompt)) << t.screen_text();
+  EXPECT_TRUE(t.cursor_visible());
+  EXPECT_EQ(t.scroll_region(), (ScrollRegion{1, c.rows}));
+  EXPECT_TRUE(e2e::same_termios(before, t.slave_termios()));
+}
+
+INSTANTIATE_TEST_SUITE_P(, E2eScreen, ::testing::ValuesIn(e2e::programs), e2e::ProgramName());
+INSTANTIATE_TEST_SUITE_P(, E2eResize,
+                         ::testing::Combine(::testing::ValuesIn(e2e::programs),
+                                            ::testing::ValuesIn(resize_cases)),
+                         [](const auto& info) {
+                           return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
+                         });
+
+}  // namespace

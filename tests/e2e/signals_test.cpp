@@ -1,0 +1,107 @@
+// The signals whose default action ends a process, sent from outside to either program at the
+// banner, while it runs, at the decision prompt and at the exit prompt: each restores the terminal
+// and then ends the program by that very signal, as the default action would have.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/e2e/support/program_states.h"
+#include "tests/e2e/support/programs.h"
+#include "tests/e2e/support/pty_terminal.h"
+#include "tests/expected_texts.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct SignalCase {
+  std::string name;
+  int number = 0;
+  bool queued = false;  // sent with sigqueue (SI_QUEUE) rather than kill (SI_USER)
+  friend void PrintTo(const SignalCase& signal, std::ostream* out) { *out << signal.name; }
+};
+
+std::vector<SignalCase> ending_signals() {
+  return {
+      {"SIGHUP", SIGHUP},       {"SIGINT", SIGINT},   {"SIGQUIT", SIGQUIT},
+      {"SIGILL", SIGILL},       {"SIGTRAP", SIGTRAP}, {"SIGABRT", SIGABRT},
+      {"SIGBUS", SIGBUS},       {"SIGFPE", SIGFPE},   {"SIGFPE_queued", SIGFPE, true},
+      {"SIGUSR1", SIGUSR1},     {"SIGSEGV", SIGSEGV}, {"SIGUSR2", SIGUSR2},
+      {"SIGPIPE", SIGPIPE},     {"SIGALRM", SIGALRM}, {"SIGTERM", SIGTERM},
+      {"SIGSTKFLT", SIGSTKFLT}, {"SIGXCPU", SIGXCPU}, {"SIGXFSZ", SIGXFSZ},
+      {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF}, {"SIGIO", SIGIO},
+      {"SIGPWR", SIGPWR},       {"SIGSYS", SIGSYS},   {"SIGRTMIN", SIGRTMIN},
+      {"SIGRTMAX", SIGRTMAX},
+  };
+}
+
+using Param = std::tuple<e2e::Program, SignalCase>;
+
+struct ParamName {
+  std::string operator()(const testing::TestParamInfo<Param>& info) const {
+    return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
+  }
+};
+
+void send_signal(e2e::PtyTerminal& terminal, const SignalCase& signal) {
+  if (signal.queued) {
+    ASSERT_EQ(sigqueue(terminal.pid(), signal.number, sigval{}), 0);
+  } else {
+    terminal.kill(signal.number);
+  }
+}
+
+class E2eSignal : public testing::TestWithParam<Param> {};
+
+TEST_P(E2eSignal, Ends) {
+  const auto& [program, signal] = GetParam();
+  for (const e2e::ProgramState state : e2e::program_states) {
+    SCOPED_TRACE(e2e::state_name(state));
+    e2e::PtyTerminal terminal({});
+    terminal.prefill("earlier output\r\n$ ");
+    const termios before = terminal.slave_termios();
+    terminal.spawn(program.command);
+    ASSERT_TRUE(e2e::reach_state(terminal, program, state));
+    send_signal(terminal, signal);
+    EXPECT_EQ(terminal.wait_exit(10s), 128 + signal.number) << terminal.screen_text();
+    e2e::expect_terminal_as_found(terminal, before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, E2eSignal,
+                         testing::Combine(testing::ValuesIn(e2e::programs),
+                                          testing::ValuesIn(ending_signals())),
+                         ParamName());
+
+// With standard output redirected a closed pipe only loses text, so SIGPIPE stays ignored: the
+// program goes on and ends as usual.
+class E2eSigPipe : public testing::TestWithParam<e2e::Program> {};
+
+TEST_P(E2eSigPipe, Redirected) {
+  const e2e::Program& program = GetParam();
+  const std::string output = testing::TempDir() + "/e2e_signals_pipe_" + program.name;
+  e2e::PtyTerminal terminal({});
+  const termios before = terminal.slave_termios();
+  e2e::PtyTerminal::SpawnOptions options;
+  options.stdout_to.path = output;
+  terminal.spawn(program.command, options);
+  terminal.pump_for(300ms);
+  terminal.kill(SIGPIPE);
+  EXPECT_FALSE(terminal.wait_exit(300ms).has_value());
+  terminal.send("a");
+  terminal.pump_for(200ms);
+  terminal.send("s");
+  terminal.pump_for(200ms);
+  terminal.send("\x1b");
+  EXPECT_EQ(terminal.wait_exit(10s), 0);
+  EXPECT_TRUE(e2e::same_termios(before, terminal.slave_termios()));
+}
+
+INSTANTIATE_TEST_SUITE_P(, E2eSigPipe, testing::ValuesIn(e2e::programs), e2e::ProgramName());
+
+}  // namespace
