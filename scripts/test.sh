@@ -12,6 +12,9 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake g++ clang-14 libclang-rt-14-dev lld-14 llvm-14 pkg-config man-db
           libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libmpfr-dev libgmp-dev
+          # The real-terminal tests (label terminals): the terminal programs, an X server of
+          # their own for the X terminals, X key events, and the script that drives them.
+          xvfb xterm xdotool tmux screen kitty python3
           # The aarch64 cross build: the compiler, qemu-user, the arm64 libraries it links and
           # the arm64 run-time libraries qemu loads the programs and tests with.
           g++-aarch64-linux-gnu qemu-user libc6:arm64 libstdc++6:arm64

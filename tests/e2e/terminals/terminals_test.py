@@ -12,10 +12,12 @@ against the PC's; the terminal's settings (stty -g) and modes (DECRQM answers) a
 those found before. Exit status 77: the terminal cannot run here (the reason is printed).
 """
 
+import json
 import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -336,13 +338,29 @@ class Kitty(XTerminal):
                    self.socket, "-o", "initial_window_width=80c", "-o",
                    "initial_window_height=25c", "-o", "remember_window_size=no",
                    shell_script(directory)]
+        version = subprocess.run(["kitty", "--version"], capture_output=True, text=True).stdout
+        self.version = [int(n) for n in re.search(r"(\d+)\.(\d+)\.(\d+)", version).groups()]
         os.environ["LIBGL_ALWAYS_SOFTWARE"] = "1"  # Xvfb has no GPU: Mesa's software renderer
         super().__init__(directory, command, "kitty")
 
     def rows(self):
-        r = subprocess.run(["kitty", "@", "--to", self.socket, "get-text"], env=self.env,
-                           capture_output=True, text=True)
-        return r.stdout.split("\n")[:25] if r.returncode == 0 else []
+        # kitty's remote control, spoken on its socket (`kitty @ get-text` takes far longer).
+        request = {"cmd": "get-text", "version": self.version, "no_response": False,
+                   "payload": {"extent": "screen"}}
+        with socket.socket(socket.AF_UNIX) as s:
+            try:
+                s.connect(self.socket[len("unix:"):])
+            except OSError:
+                return []  # not listening yet
+            s.sendall(b"\x1bP@kitty-cmd" + json.dumps(request).encode() + b"\x1b\\")
+            answer = b""
+            while not answer.endswith(b"\x1b\\"):
+                chunk = s.recv(65536)
+                if not chunk:
+                    return []
+                answer += chunk
+        reply = json.loads(answer[len(b"\x1bP@kitty-cmd"):-2])
+        return reply.get("data", "").split("\n")[:25] if reply.get("ok") else []
 
 
 def open_terminal(name, directory):
