@@ -212,10 +212,14 @@ class Tmux(Terminal):
     def __init__(self, directory, program=None):
         super().__init__(directory)
         self.socket = os.path.join(directory, "tmux.sock")
-        self.run("-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25",
-                 program or shell_script(directory))
-        self.run("set-option", "-g", "status", "off")
-        self.wait_rows(lambda rows: any(r.strip() for r in rows), "the first output")
+        try:
+            self.run("-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25",
+                     program or shell_script(directory))
+            self.run("set-option", "-g", "status", "off")
+            self.wait_rows(lambda rows: any(r.strip() for r in rows), "the first output")
+        except BaseException:
+            self.close()
+            raise
 
     def run(self, *args):
         return subprocess.run(["tmux", "-S", self.socket] + list(args), check=True,
@@ -244,10 +248,20 @@ class Screen(Tmux):
             f.write("startup_message off\nvbell off\nescape ^^^^\n")
         script = os.path.join(directory, "screen.sh")
         with open(script, "w") as f:
-            f.write("#!/bin/sh\nexec screen -c '%s' -S i%d '%s'\n"
-                    % (config, os.getpid(), shell_script(directory)))
+            f.write("#!/bin/sh\nexec screen -c '%s' -S '%s' '%s'\n"
+                    % (config, self.session_name(directory), shell_script(directory)))
         os.chmod(script, 0o755)
         super().__init__(directory, script)
+
+    @staticmethod
+    def session_name(directory):
+        return "kz-" + os.path.basename(directory)
+
+    def close(self):
+        # screen's session outlives the tmux pane that shows it.
+        subprocess.run(["screen", "-S", self.session_name(self.dir), "-X", "quit"],
+                       capture_output=True)
+        super().close()
 
 
 class XServer:
@@ -265,6 +279,15 @@ class XServer:
             number += chunk
         os.close(read)
         self.display = ":" + number.decode().strip()
+        env = dict(os.environ, DISPLAY=self.display)
+        try:
+            wait_for(lambda: subprocess.run(["xdotool", "getdisplaygeometry"], env=env,
+                                            capture_output=True).returncode == 0,
+                     "the X server " + self.display)
+        except BaseException:
+            self.process.kill()
+            self.process.wait()
+            raise
 
 
 class XTerminal(Terminal):
@@ -277,11 +300,25 @@ class XTerminal(Terminal):
         self.x = XServer()
         self.processes.append(self.x.process)
         self.env = dict(os.environ, DISPLAY=self.x.display)
-        self.processes.append(subprocess.Popen(command, env=self.env, cwd=directory,
-                                               stdout=subprocess.DEVNULL,
-                                               stderr=open(os.path.join(directory, "log"), "w")))
-        out = wait_for(lambda: self.xdotool("search", "--onlyvisible", "--class", window_class,
-                                            check=False), "the window")
+        try:
+            self.start(directory, command, window_class)
+        except BaseException:
+            self.close()
+            raise
+
+    def start(self, directory, command, window_class):
+        log = os.path.join(directory, "log")
+        program = subprocess.Popen(command, env=self.env, cwd=directory, stdout=subprocess.DEVNULL,
+                                   stderr=open(log, "w"))
+        self.processes.append(program)
+
+        def window():
+            if program.poll() is not None:
+                raise AssertionError(f"{command[0]} ended ({program.returncode}): "
+                                     + open(log).read()[-1000:])
+            return self.xdotool("search", "--onlyvisible", "--class", window_class, check=False)
+
+        out = wait_for(window, "the window")
         self.window = out.split()[0]
         # No window manager: the keys go where the input focus is.
         wait_for(lambda: self.xdotool("windowfocus", "--sync", self.window, check=False) == ""
