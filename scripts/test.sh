@@ -15,6 +15,7 @@ packages=(cmake g++ clang-14 libclang-rt-14-dev lld-14 llvm-14 pkg-config man-db
           # The real-terminal tests (label terminals): the terminal programs, an X server of
           # their own for the X terminals, X key events, and the script that drives them.
           xvfb xterm xdotool tmux screen kitty python3
+          libgl1-mesa-dri  # kitty under Xvfb: Mesa's software renderer
           # The aarch64 cross build: the compiler, qemu-user, the arm64 libraries it links and
           # the arm64 run-time libraries qemu loads the programs and tests with.
           g++-aarch64-linux-gnu qemu-user libc6:arm64 libstdc++6:arm64
