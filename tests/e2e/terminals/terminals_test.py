@@ -265,10 +265,14 @@ class Screen(Tmux):
 
 
 class XServer:
+    """An Xvfb on a display number it finds free; -noreset, as a server that resets when its last
+    client leaves turns away the client that comes next."""
+
     def __init__(self):
         read, write = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-screen", "0", "1024x768x24"],
+            ["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-noreset", "-screen", "0",
+             "1024x768x24"],
             pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
