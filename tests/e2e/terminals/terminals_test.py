@@ -7,20 +7,26 @@ TERMINAL is tmux, screen (GNU screen, seen through a tmux pane), xterm, xterm_8b
 (eightBitControl), xterm_meta (metaSendsEscape), xterm_vt220 (-kt vt220) or kitty; the X terminals
 run on an Xvfb server of their own and get their keys as X key events (xdotool, through XTEST).
 Each program's session (banner, run, report, decision prompt, Esc) is read from the screen as the
-terminal shows it; the key probe's keystrokes for a table of keys, in both keypad modes, are checked
-against the PC's; the terminal's settings (stty -g) and modes (DECRQM answers) after each exit are
-those found before. Exit status 77: the terminal cannot run here (the reason is printed).
+terminal shows it; so is a run stopped (SIGTSTP) and taken back with fg, and, where the test can
+resize the terminal (tmux, screen, xterm), one that starts below old text on a terminal of an odd
+size and is resized while it runs. The key probe's keystrokes for a table of keys, in both keypad
+modes, are checked against the PC's. The terminal's settings (stty -g) and modes (DECRQM answers)
+at a stop and after each exit are those found before. Exit status 77: the terminal cannot run here
+(the reason is printed).
 """
 
+import fcntl
 import json
 import os
 import re
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 SKIP = 77
@@ -229,7 +235,10 @@ class Tmux(Terminal):
         subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
 
     def rows(self):
-        return self.run("capture-pane", "-p").split("\n")[:25]
+        return self.run("capture-pane", "-p").split("\n")[:-1]
+
+    def resize(self, columns, rows):
+        self.run("resize-window", "-x", str(columns), "-y", str(rows))
 
     def keys(self, *keys):
         self.run("send-keys", *keys)
@@ -344,6 +353,7 @@ class XTerminal(Terminal):
 
 class XTerm(XTerminal):
     def __init__(self, directory, options):
+        self.size = 25  # rows
         self.dump_prefix = os.path.join(directory, "dump")
         command = ["xterm", "-geometry", "80x25", "-xrm", "XTerm*printFileImmediate: "
                    + self.dump_prefix, "-xrm", "XTerm*printModeImmediate: 0", "-xrm",
@@ -369,7 +379,12 @@ class XTerm(XTerminal):
             with open(path, errors="replace") as f:
                 return f.read()
 
-        return wait_for(dumped, "the screen dump").split("\n")[:25]
+        # The dump holds the lines scrolled off above the screen too.
+        return wait_for(dumped, "the screen dump").split("\n")[:-1][-self.size:]
+
+    def resize(self, columns, rows):
+        self.xdotool("windowsize", "--usehints", self.window, str(columns), str(rows))
+        self.size = rows
 
 
 class Kitty(XTerminal):
@@ -478,6 +493,67 @@ class Checks:
         self.t.wait_rows(lambda rows: rows[0].rstrip() == "$", "the cleared screen")
         with open(path) as f:
             return f.read()
+
+    def terminal_size(self):
+        """The size of the terminal the program runs on, as the kernel has it."""
+        pid = self.program_pid(self.running)
+        if pid is None:
+            return None
+        fd = os.open(f"/proc/{pid}/fd/0", os.O_RDONLY | os.O_NOCTTY)
+        try:
+            rows, columns = struct.unpack("hh", fcntl.ioctl(fd, termios.TIOCGWINSZ, b"\0" * 4))
+        finally:
+            os.close(fd)
+        return columns, rows
+
+    def wait_size(self, columns, rows):
+        """Waits for the shell to see the terminal at that size."""
+        self.t.command("stty size")
+        self.t.wait_rows(lambda r: any(line.rstrip() == f"{rows} {columns}" for line in r),
+                         f"the terminal at {columns} x {rows}")
+        self.t.command("clear")
+        self.t.wait_rows(lambda r: r[0].rstrip() == "$", "the cleared screen")
+
+    def resize_during_run(self, program):
+        """Old text on the screen, a terminal of an odd size and a resize during the run: the
+        program starts below the shell's last line, its session reads whole after the resize,
+        and the exit leaves the terminal as found."""
+        banner, running = BANNERS[program]
+        self.t.resize(70, 21)
+        self.wait_size(70, 21)
+        before = self.state()
+        self.t.command("seq -f 'old %g' 40; ./" + program)
+        rows = self.t.wait_rows(lambda rows: any(r.rstrip() == banner for r in rows), "the banner")
+        at = [r.rstrip() for r in rows].index(banner)
+        if at == 0 or rows[at - 1].rstrip() != "old 40":
+            self.fail(f"{program}: the banner is not below the shell's last line:\n"
+                      + "\n".join(rows))
+        self.t.keys("g")
+        self.t.wait_rows(lambda rows: any(r.rstrip() == running for r in rows), "the run")
+        self.running = program
+        self.t.resize(90, 28)
+        wait_for(lambda: self.terminal_size() == (90, 28), "the terminal at 90 x 28")
+        time.sleep(0.1)  # past the clock's next hundredth
+        self.t.keys("s")
+        rows = [r.rstrip() for r in
+                self.t.wait_rows(lambda rows: any(r.rstrip() == DECISION for r in rows),
+                                 "the prompt after the resize")]
+        at = rows.index(DECISION)
+        shown = [r for r in rows[:at + 1] if r]
+        if not (len(shown) >= 4 and shown[-4] == banner and shown[-3] == running and
+                shown[-2].startswith(REPORT_LABEL)):
+            self.fail(f"{program}: after the resize the session reads otherwise:\n"
+                      + "\n".join(rows))
+        self.t.keys(self.t.escape_key)
+        self.prompt_after(CLOSING)
+        after = self.state()
+        self.t.resize(80, 25)
+        self.wait_size(80, 25)
+        if after != before:
+            self.fail(f"{program}: after a resize, the terminal was left otherwise: {before!r} "
+                      f"then {after!r}")
+        else:
+            print(f"{program}: old text, an odd size and a resize as expected")
 
     def session(self, program):
         banner, running = BANNERS[program]
@@ -641,6 +717,8 @@ def main():
         for program in ("kolvex", "zandry"):
             checks.session(program)
             checks.stop_and_continue(program)
+            if hasattr(terminal, "resize"):
+                checks.resize_during_run(program)
         checks.key_table()
     finally:
         terminal.close()
