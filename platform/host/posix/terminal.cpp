@@ -170,7 +170,6 @@ void prepare(const Screen& screen, Prepared& p) {
   if (!view.cursor_visible) resume.text(sequence::hide_cursor);
   // After DECSTBM, which homes the cursor.
   resume.cursor_position(view.cursor_row, view.cursor_column);
-  resume.text(keyboard_on_sequence());
   p.resume_size = resume.size();
 }
 
@@ -317,18 +316,31 @@ void restore_console() {
 
 void resume_console() {
   if (console_fd < 0 || exiting.load() || !in_foreground()) return;
+  // A stop that comes meanwhile waits for the resume to end, then restores what it took.
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (const int s : {SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&stops, s);
+  sigset_t mask;
+  pthread_sigmask(SIG_BLOCK, &stops, &mask);
   if (termios_saved) tcsetattr(console_fd, TCSANOW, &raw_termios);
   const long deadline = now_ms() + restore_write_limit_ms;
+  // The keyboard's modes only where the restore took them back: the kitty protocol's push is a
+  // stack, and a continue may be resumed twice (the stop's handler and SIGCONT's) or follow a
+  // SIGSTOP, which restores nothing.
+  const bool taken_back = restored.load();
+  char bytes[sizeof Prepared::resume + sizeof keyboard_on];
+  SequenceWriter resume(bytes);
   if (screen_touched.load()) {
     const Prepared& p = prepared[active.load()];
-    write_until(console_fd, {p.resume, p.resume_size}, deadline);
-  } else {
-    write_until(console_fd, keyboard_on_sequence(), deadline);
+    resume.text({p.resume, p.resume_size});
   }
+  if (taken_back) resume.text(keyboard_on_sequence());
+  write_until(console_fd, resume.view(), deadline);
   restored.store(false);
   // The one place the note is taken that the terminal may have been changed behind the program's
   // back: the screen is drawn again at the next output.
   host::screen_events.note_resume();
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
 }
 
 bool console_restored() {

@@ -507,10 +507,19 @@ class Checks:
         return columns, rows
 
     def wait_size(self, columns, rows):
-        """Waits for the shell to see the terminal at that size."""
-        self.t.command("stty size")
-        self.t.wait_rows(lambda r: any(line.rstrip() == f"{rows} {columns}" for line in r),
-                         f"the terminal at {columns} x {rows}")
+        """Waits for the shell to see the terminal at that size: asks again until it does (the
+        terminal may resize its pty only after the first question)."""
+        deadline = time.monotonic() + WAIT
+        for attempt in range(1000):
+            marker = f"size{attempt}"
+            self.t.command(f"clear; stty size; echo {marker}")
+            shown = [r.rstrip() for r in self.t.wait_rows(
+                lambda r: any(line.rstrip() == marker for line in r), "the size")]
+            answer = shown[shown.index(marker) - 1]
+            if answer == f"{rows} {columns}":
+                break
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the terminal stays at {answer}, not {rows} {columns}")
         self.t.command("clear")
         self.t.wait_rows(lambda r: r[0].rstrip() == "$", "the cleared screen")
 
