@@ -15,9 +15,7 @@ inline constexpr float pass_hundredth = std::bit_cast<float>(0x3C23D70Au);  // t
 template <class Fpu>
 [[gnu::always_inline]] inline void counting_pass(float& counts, volatile float& work_value) {
   Fpu::store(counts, Fpu::add(Fpu::load(counts), Fpu::load(pass_one)));
-  const auto exponent = Fpu::load(pass_hundredth);
-  const auto base = Fpu::load(counts);
-  const auto power = rt::fp::pow<Fpu>(base, exponent);
+  const auto power = rt::fp::pow<Fpu>(counts, pass_hundredth);
   Fpu::store(work_value, Fpu::multiply(power, Fpu::square_root(Fpu::load(counts))));
   Fpu::wait();
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the programs and the reference loops (Release) and prints the table of passes per second:
 # each program on each path (the coprocessor, and the emulator through NO87) through a
-# pseudo-terminal, beside a raw x87 loop of the same instructions and a libm powl loop timed in the
-# same rounds. Needs the compiler, CMake and python3.
+# pseudo-terminal, beside the minimal x87 sequence that gives the pass's results, raw_x87_pass (the
+# program's own instructions, nothing around them) and a libm powl loop, timed in the same rounds.
+# Then, where valgrind is installed, the instructions of one pass on each path
+# (scripts/pass_instructions.sh). Needs the compiler, CMake and python3.
 #
 #   scripts/measure.sh [gcc|clang] [--rounds N] [--run-seconds S]
 #
@@ -25,5 +27,10 @@ esac
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKZ_TESTS=OFF -DKZ_BENCH=OFF \
   -DKZ_REFERENCE_LOOPS=ON "${cxx[@]}" >/dev/null
-cmake --build "$build" -j "${MEASURE_JOBS:-6}" --target kolvex zandry reference_loops >/dev/null
+cmake --build "$build" -j "${MEASURE_JOBS:-6}" --target kolvex zandry reference_loops \
+  pass_loop >/dev/null
 python3 scripts/measure_runs.py "$build" --label "$compiler $(git rev-parse --short HEAD)" "$@"
+if command -v valgrind >/dev/null; then
+  echo
+  scripts/pass_instructions.sh "$build"
+fi

@@ -5,13 +5,16 @@ interleaved with the reference loops, and prints one table of passes per second.
 usage: measure_runs.py BUILD_DIR [--rounds N] [--run-seconds S] [--label TEXT]
 
 Each program is started once per path on a terminal of its own (80x25) and answers the terminal
-queries it sends at start-up. A round runs the libm powl loop once, then for every program the raw
-x87 loop for half of S and one run of the program: a key starts the run, another stops it after S
-seconds, and the report line is read from the screen. The rates are the programs' own: the sum of
-the counts of all rounds over the sum of their seconds. The ratio to the raw loop is the median,
-over the rounds, of the raw loop's time a pass (timed just before the run) over the run's own, so
-that a round disturbed by other work on a shared machine does not sway it. A run must stay below the single's count ceiling of
-16,777,216 passes, or its rate no longer counts every pass; such a run is reported and left out.
+queries it sends at start-up. A round runs the libm powl loop once, then for every program the two
+x87 references (the minimal sequence that gives the pass's results, and raw_x87_pass, the program's
+own instructions with nothing around them) for half of S each and one run of the program: a key
+starts the run, another stops it after S seconds, and the report line is read from the screen. The
+rates are the programs' own: the sum of the counts of all rounds over the sum of their seconds. The
+ratio to a reference is the median, over the rounds, of the reference's time a pass (timed just
+before the run) over the run's own, so that a round disturbed by other work on a shared machine
+does not sway it. The load average before and after says how busy the machine was. A run must stay
+below the single's count ceiling of 16,777,216 passes, or its rate no longer counts every pass;
+such a run is reported and left out.
 """
 
 import argparse
@@ -54,8 +57,8 @@ class Program:
         self.seconds = 0.0
         self.runs = 0
         self.dropped = 0
-        self.raw_ns = []  # the raw loop timed just before each run
-        self.ratios = []  # of each run to its raw loop
+        self.reference_ns = {"minimal": [], "raw": []}  # timed just before each run
+        self.ratios = {"minimal": [], "raw": []}  # of each run to those references
 
     def pump(self, timeout):
         """Reads what the program wrote within `timeout` seconds; answers its terminal queries."""
@@ -104,7 +107,9 @@ class Program:
         self.counts += counts
         self.seconds += seconds_shown
         self.runs += 1
-        self.ratios.append(self.raw_ns[-1] / (seconds_shown * 1e9 / counts))
+        ns = seconds_shown * 1e9 / counts
+        for loop, times in self.reference_ns.items():
+            self.ratios[loop].append(times[-1] / ns)
 
     def stop(self):
         os.write(self.fd, b"\x1b")
@@ -124,11 +129,11 @@ class Program:
 
 
 def reference(build, seconds, loop):
-    """The nanoseconds a pass of one reference loop (raw or powl) takes."""
+    """The nanoseconds a pass of one reference loop (minimal, raw or powl) takes."""
     out = subprocess.run([os.path.join(build, "reference_loops"), str(seconds), loop],
                          check=True, capture_output=True, text=True).stdout
     values = dict(line.split() for line in out.splitlines())
-    return float(values["raw_x87_ns" if loop == "raw" else "powl_ns"])
+    return float(values["powl_ns" if loop == "powl" else f"{loop}_x87_ns"])
 
 
 def processor_name():
@@ -153,28 +158,36 @@ def main():
     programs = [Program(os.path.join(args.build, name), no87)
                 for no87 in (False, True) for name in ("kolvex", "zandry")]
     powl_ns = []
+    load_before = os.getloadavg()[0]
     try:
         for p in programs:
             p.start()
         for _ in range(args.rounds):
             powl_ns.append(reference(args.build, args.run_seconds / 2, "powl"))
             for p in programs:
-                p.raw_ns.append(reference(args.build, args.run_seconds / 2, "raw"))
+                for loop, times in p.reference_ns.items():
+                    times.append(reference(args.build, args.run_seconds / 2, loop))
                 p.run(args.run_seconds)
     finally:
         for p in programs:
             p.stop()
 
-    raw_ns = [ns for p in programs for ns in p.raw_ns]
-    raw = sum(raw_ns) / len(raw_ns)
+    load_after = os.getloadavg()[0]
     libm = sum(powl_ns) / len(powl_ns)
     title = f"{processor_name()}" + (f", {args.label}" if args.label else "")
     print(title)
-    print(f"{args.rounds} rounds of {args.run_seconds:g} s runs; raw x87 loop {raw:.1f} ns a pass "
-          f"(range {min(raw_ns):.1f}-{max(raw_ns):.1f}), libm powl loop {libm:.0f} ns")
+    print(f"{args.rounds} rounds of {args.run_seconds:g} s runs; load average "
+          f"{load_before:.1f} before, {load_after:.1f} after ({os.cpu_count()} processors)")
+    for loop, name in (("minimal", "minimal x87 sequence"), ("raw", "raw_x87_pass")):
+        times = [ns for p in programs for ns in p.reference_ns[loop]]
+        print(f"{name}: {statistics.median(times):.1f} ns a pass "
+              f"(range {min(times):.1f}-{max(times):.1f})")
+    print(f"libm powl loop: {libm:.0f} ns a pass")
     print()
-    print("| build  | path            | passes/s   | ns/pass | vs raw x87 | vs powl |")
-    print("| ------ | --------------- | ---------- | ------- | ---------- | ------- |")
+    print("| build  | path            | passes/s   | ns/pass | vs minimal x87 | vs raw_x87_pass "
+          "| vs powl |")
+    print("| ------ | --------------- | ---------- | ------- | -------------- | --------------- "
+          "| ------- |")
     for p in programs:
         if p.runs == 0:
             print(f"| {p.name:<6} | {p.path_name:<15} | (every run reached the ceiling) |")
@@ -182,7 +195,8 @@ def main():
         rate = p.counts / p.seconds
         ns = 1e9 / rate
         print(f"| {p.name:<6} | {p.path_name:<15} | {rate:>10,.0f} | {ns:>7.1f} | "
-              f"{statistics.median(p.ratios):>10.3f} | {libm / ns:>7.1f} |")
+              f"{statistics.median(p.ratios['minimal']):>14.3f} | "
+              f"{statistics.median(p.ratios['raw']):>15.3f} | {libm / ns:>7.1f} |")
     dropped = sum(p.dropped for p in programs)
     if dropped:
         print(f"\n{dropped} run(s) reached the count ceiling and were left out: "

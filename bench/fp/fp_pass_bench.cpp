@@ -1,9 +1,11 @@
-// The driver's pass on the coprocessor and on the emulator, beside a raw x87 loop of the same
-// instructions; and the two x87 steps that pow avoids on the coprocessor.
+// The driver's pass on the coprocessor and on the emulator, beside the minimal x87 sequence that
+// gives its results and a raw x87 loop of its own instructions; and the two x87 steps that pow
+// avoids on the coprocessor.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 
+#include "bench/reference/minimal_x87_pass.h"
 #include "bench/reference/raw_x87_pass.h"
 #include "driver/counting_pass.h"
 #include "runtime/fp/emulated_fpu.h"
@@ -29,6 +31,13 @@ class ProgramControlWord {
  private:
   static void set(std::uint16_t control) { asm volatile("fldcw %0" : : "m"(control)); }
 };
+
+void BM_MinimalX87Pass(benchmark::State& state) {
+  const ProgramControlWord program_word;
+  counts = 0.0f;
+  for (auto _ : state) reference::minimal_x87_pass(counts, work_value);
+}
+BENCHMARK(BM_MinimalX87Pass);
 
 void BM_RawX87Pass(benchmark::State& state) {
   const ProgramControlWord program_word;

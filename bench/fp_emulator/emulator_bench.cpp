@@ -149,7 +149,8 @@ void bm_store_single(benchmark::State& state) {
 }
 
 // One pass: counts = counts + 1 rounded to single; work = pow(counts, 0.01) × sqrt(counts) stored
-// as single, with pow's main path for b >= 1 and a small exponent.
+// as single, with pow's main path as the pass takes it (b >= 1 and y > 0 known from their bits,
+// x = y log2(b) below 1/2, so that 2^x needs no split).
 void bm_pass_emulator(benchmark::State& state) {
   Environment env;
   std::uint32_t counts = 0;
@@ -158,13 +159,9 @@ void bm_pass_emulator(benchmark::State& state) {
     counts = emu::store_single(env, emu::add(env, emu::load_single(env, counts), emu::one(env)));
     const Extended y = emu::load_single(env, exponent_single);
     const Extended b = emu::load_single(env, counts);
-    emu::examine(env, y);
-    emu::examine(env, b);
     const Extended x = emu::y_log2_x(env, b, y);
-    emu::compare(env, emu::absolute(env, x), pow_limit);
-    const Extended n = emu::round_to_integer(env, x);
-    const Extended f = emu::subtract(env, x, n);
-    const Extended r = emu::add(env, emu::exp2_minus_1(env, f), emu::one(env));
+    benchmark::DoNotOptimize(x.sign_exponent < extended_bias - 1);
+    const Extended r = emu::add(env, emu::exp2_minus_1(env, x), emu::one(env));
     work = emu::store_single(
         env, emu::multiply(env, r, emu::square_root(env, emu::load_single(env, counts))));
     benchmark::DoNotOptimize(work);
@@ -179,20 +176,18 @@ void bm_pass_x87(benchmark::State& state) {
   std::uint32_t counts = 0;
   std::uint32_t work = 0;
   const std::uint32_t exponent = exponent_single;
-  const Extended limit = pow_limit;
+  const float half = 0.5f;
   for (auto _ : state) {
     asm volatile(
         "flds %[counts]\n\tfld1\n\tfaddp\n\tfstps %[counts]\n\t"  // counts += 1
         "flds %[y]\n\tflds %[counts]\n\t"                         // st0 = b, st1 = y
-        "fxch\n\tfxam\n\tfnstsw %%ax\n\tfxch\n\tfxam\n\tfnstsw %%ax\n\t"
-        "fyl2x\n\t"  // x = y log2(b)
-        "fld %%st(0)\n\tfabs\n\tfldt %[limit]\n\tfcomp %%st(1)\n\tfnstsw %%ax\n\tfstp %%st(0)\n\t"
-        "fld %%st(0)\n\tfrndint\n\tfsubr %%st(1), %%st\n\t"  // f = x - n
-        "f2xm1\n\tfld1\n\tfaddp\n\tfstp %%st(1)\n\t"         // r = (2^f - 1) + 1
-        "flds %[counts]\n\tfsqrt\n\tfmulp\n\tfstps %[work]"  // work = r sqrt(counts)
+        "fyl2x\n\t"                                               // x = y log2(b)
+        "flds %[half]\n\tfcomip %%st(1), %%st\n\t"                 // x < 1/2
+        "f2xm1\n\tfld1\n\tfaddp\n\t"                              // r = (2^x - 1) + 1
+        "flds %[counts]\n\tfsqrt\n\tfmulp\n\tfstps %[work]"       // work = r sqrt(counts)
         : [counts] "+m"(counts), [work] "=m"(work)
-        : [y] "m"(exponent), [limit] "m"(limit)
-        : "ax", "memory");
+        : [y] "m"(exponent), [half] "m"(half)
+        : "cc", "memory");
     benchmark::DoNotOptimize(work);
   }
   const std::uint16_t default_control = 0x037F;

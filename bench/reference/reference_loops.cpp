@@ -1,9 +1,11 @@
-// The two loops that scripts/measure.sh sets beside the programs' passes per second: the raw x87
-// pass (the same instructions, nothing around them) and the same work done by libm's powl and
-// sqrtl. Each runs for the seconds given and prints its time per pass in nanoseconds; a second
-// argument (raw or powl) runs one of them alone:
+// The loops that scripts/measure.sh sets beside the programs' passes per second: the minimal x87
+// sequence (the fewest instructions that give the pass's results), the raw x87 pass (the
+// instructions of the program's own pass, nothing around them) and the same work done by libm's
+// powl and sqrtl. Each runs for the seconds given and prints its time per pass in nanoseconds; a
+// second argument (minimal, raw or powl) runs one of them alone:
 //
-//   reference_loops 0.5   ->   raw_x87_ns 40.81
+//   reference_loops 0.5   ->   minimal_x87_ns 36.90
+//                              raw_x87_ns 40.81
 //                              powl_ns 548.2
 //
 // The count goes round below the single's ceiling, as in the programs' runs.
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "bench/reference/minimal_x87_pass.h"
 #include "bench/reference/raw_x87_pass.h"
 
 namespace {
@@ -57,7 +60,15 @@ int main(int argc, char** argv) {
   constexpr std::uint16_t run_time_control_word = 0x1332;
   constexpr std::uint16_t default_control_word = 0x037F;
 
-  if (only != "powl") {
+  if (only.empty() || only == "minimal") {
+    set_control_word(run_time_control_word);
+    const double minimal =
+        time_per_pass(seconds, 1u << 16, [] { reference::minimal_x87_pass(counts, work_value); });
+    asm volatile("fnclex");
+    set_control_word(default_control_word);
+    std::printf("minimal_x87_ns %.3f\n", minimal);
+  }
+  if (only.empty() || only == "raw") {
     set_control_word(run_time_control_word);
     const double raw =
         time_per_pass(seconds, 1u << 16, [] { reference::raw_x87_pass(counts, work_value); });
@@ -65,7 +76,7 @@ int main(int argc, char** argv) {
     set_control_word(default_control_word);
     std::printf("raw_x87_ns %.3f\n", raw);
   }
-  if (only != "raw") {
+  if (only.empty() || only == "powl") {
     // libm runs under the default control word, every exception masked.
     const double libm = time_per_pass(seconds, 1u << 10, [] {
       counts = counts + 1.0f;

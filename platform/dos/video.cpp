@@ -19,9 +19,9 @@ bool has_ega_bios() {
 // The mode's columns and rows: the terminal's on EGA and VGA, the adapter's own on the others.
 std::pair<int, int> mode_size(std::uint8_t mode) {
   if (!has_ega_bios()) return {forty_columns(mode) ? 40 : 80, 25};
-  const int columns = std::min(host::screen.terminal_columns(), 255);
+  const int columns = std::min(host::console_size().columns, 255);
   return {forty_columns(mode) ? std::min(40, columns) : columns,
-          std::clamp(host::screen.terminal_rows(), 2, 255)};
+          std::clamp(host::console_size().rows, 2, 255)};
 }
 
 int columns() {
@@ -44,6 +44,7 @@ std::uint8_t VideoMemory::operator[](std::size_t offset) const {
 
 void VideoMemory::write(std::size_t offset, std::uint8_t value) {
   if (offset >= size()) return;
+  host::claim_screen();
   const int cell = static_cast<int>(offset / 2);
   const int row = cell / columns();
   const int column = cell % columns();
@@ -59,7 +60,7 @@ void lay_out_video_mode(std::uint8_t mode) {
   PcMemory& mem = memory();
   const auto [columns, rows] = mode_size(mode);
   if (columns != host::screen.columns() || rows != host::screen.rows()) {
-    host::screen.set_mode(columns, rows);
+    host::set_display_mode(columns, rows);
   }
   mem.bios_data[bios_offset::video_mode] = mode;
   write_bios_word(bios_offset::columns, static_cast<std::uint16_t>(columns));
@@ -70,6 +71,7 @@ void lay_out_video_mode(std::uint8_t mode) {
 }
 
 void set_video_mode(std::uint8_t mode) {
+  host::claim_screen();
   const bool keep_memory = (mode & 0x80) != 0;
   mode &= 0x7F;
   const int old_columns = host::screen.columns();
@@ -91,6 +93,7 @@ void set_video_mode(std::uint8_t mode) {
 
 void show_cursor_word() {
   const std::uint16_t position = read_bios_word(bios_offset::cursor_positions);
+  host::claim_screen();
   host::screen.set_cursor(position >> 8, position & 0xFF);
 }
 
@@ -121,6 +124,7 @@ void set_cursor(std::uint8_t page, std::uint8_t row, std::uint8_t column) {
 void set_cursor_shape(std::uint8_t start_line, std::uint8_t end_line) {
   write_bios_word(bios_offset::cursor_shape,
                   static_cast<std::uint16_t>((start_line << 8) | end_line));
+  host::claim_screen();
   host::screen.set_cursor_visible((start_line & 0x20) == 0);
 }
 
@@ -131,6 +135,7 @@ void scroll_up(std::uint8_t lines, std::uint8_t attribute, std::uint8_t top, std
   if (top > bottom || left > right) return;
   const int height = bottom - top + 1;
   const int count = (lines == 0 || lines > height) ? height : lines;
+  host::claim_screen();
   host::screen.scroll_up(top, left, bottom, right, count, ' ', attribute);
 }
 
@@ -179,6 +184,7 @@ void port_out(std::uint16_t port, std::uint8_t value) {
 }
 
 void set_teletype_rows(int top, int bottom) {
+  host::claim_screen();
   host::screen.set_scroll_region(top, bottom);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/host/fault_traps.h"
+#include "platform/host/x87_words.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -117,7 +118,7 @@ void on_sigfpe(int signal_number, siginfo_t* info, void* raw_context) {
                          static_cast<std::uintptr_t>(context->uc_mcontext.gregs[REG_RIP])};
     // The exception flags, the summary bit and busy are cleared, so that the instruction at which
     // the fault was taken runs normally when the thread resumes.
-    fpu->swd &= static_cast<unsigned short>(~0x80FFu);
+    fpu->swd &= static_cast<unsigned short>(~x87_words::status::cleared_by_fnclex);
     if (fpu_handler(fault) == FaultAction::divert) divert(context, fpu_divert);
     return;
   }

@@ -1,7 +1,10 @@
 #pragma once
 // The emulator path: the same operations as HardwareFpu, each carried out by the software x87 every
 // time, under the emulator's own control word and flags. An exception that the control word leaves
-// unmasked is reported at once, from the operation that raised it.
+// unmasked is reported at once, from the operation that raised it, and its (masked) result is never
+// used. The flags that decide a report are the x87's under words that mask underflow and denormal
+// operands, as the run time's do (0x1332, pow's 0x133A); with underflow unmasked the x87 would also
+// report an exact tiny result, which the emulator does not.
 
 #include <bit>
 #include <cstdint>
@@ -28,14 +31,19 @@ struct EmulatedFpu {
   [[gnu::always_inline]] static void check(bool square_root = false) {
     const emu::Environment& env = emulator_environment;
     // Denormal operands are handled inside: the result is already the normalised one.
-    const auto unmasked = static_cast<std::uint16_t>(env.status & ~env.control & 0x3D);
+    constexpr std::uint16_t reported = emu::flag::exceptions & ~emu::flag::denormal;
+    const auto unmasked = static_cast<std::uint16_t>(env.status & ~env.control & reported);
     if (unmasked != 0) [[unlikely]] {
       report_emulated_exception(env.status, square_root);
     }
   }
 
+  // A normal single loads exactly and raises nothing: only the others can need a report.
   [[gnu::always_inline]] static Value load(const float& single) {
-    const Value r = emu::load_single(emulator_environment, std::bit_cast<std::uint32_t>(single));
+    const auto bits = std::bit_cast<std::uint32_t>(single);
+    const std::uint32_t field = (bits >> 23) & 0xFF;
+    if (field - 1 < 0xFE) [[likely]] return emu::load_single(emulator_environment, bits);
+    const Value r = emu::load_single(emulator_environment, bits);
     check();
     return r;
   }
@@ -126,12 +134,17 @@ struct EmulatedFpu {
     const std::uint16_t status = compare(a, b);
     return (status & (emu::flag::c3 | emu::flag::c2)) == emu::flag::c3;
   }
+  // x < 1/2, for x not a NaN, by its sign and exponent; nothing raised, the condition codes kept.
+  [[gnu::always_inline]] static bool below_half(Value x) {
+    constexpr std::uint16_t half_sign_exponent = emu::extended_bias - 1;
+    return x.sign_exponent < half_sign_exponent || emu::is_negative(x);
+  }
   [[gnu::always_inline]] static std::uint16_t control_word() { return emulator_environment.control; }
   [[gnu::always_inline]] static void set_control_word(std::uint16_t cw) {
     emulator_environment.control = cw;
   }
   [[gnu::always_inline]] static void clear_exceptions() {
-    emulator_environment.status &= static_cast<std::uint16_t>(~0x80FF);
+    emulator_environment.status &= static_cast<std::uint16_t>(~emu::flag::cleared_by_fnclex);
   }
   [[gnu::always_inline]] static std::uint16_t status_word() { return emulator_environment.status; }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/host/x87_words.h"
+
 namespace emu {
 
 // Bit layout of the 80-bit extended format: 64-bit significand with an explicit integer bit, then
@@ -15,15 +17,16 @@ struct Extended {
   friend bool operator==(const Extended&, const Extended&) = default;
 };
 
-inline constexpr int extended_bias = 16383;
-inline constexpr std::uint16_t extended_max_exponent = 0x7FFF;
-inline constexpr std::uint16_t extended_sign_bit = 0x8000;
-inline constexpr std::uint64_t extended_integer_bit = 0x8000000000000000;
-inline constexpr std::uint64_t extended_quiet_bit = 0x4000000000000000;
+inline constexpr int extended_bias = x87_words::exponent_bias;
+inline constexpr std::uint16_t extended_max_exponent = x87_words::exponent_mask;
+inline constexpr std::uint16_t extended_sign_bit = x87_words::sign_bit;
+inline constexpr std::uint64_t extended_integer_bit = x87_words::integer_bit;
+inline constexpr std::uint64_t extended_quiet_bit = x87_words::quiet_bit;
 // The x87's default NaN ("indefinite"): sign 1, exponent all ones, integer and top fraction bit
 // set.
-inline constexpr Extended extended_indefinite{0xC000000000000000, 0xFFFF};
-inline constexpr Extended extended_one{0x8000000000000000, 0x3FFF};
+inline constexpr Extended extended_indefinite{x87_words::indefinite_significand,
+                                              x87_words::indefinite_sign_exponent};
+inline constexpr Extended extended_one{x87_words::integer_bit, x87_words::exponent_bias};
 
 inline constexpr bool is_negative(Extended x) {
   return (x.sign_exponent & extended_sign_bit) != 0;

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/x87_words.h"
+
 namespace rt::fp {
 
-constexpr std::uint16_t run_time_control_word = 0x1332;
+using x87_words::run_time_control_word;
 
 // Exception codes handed to the error handler.
 enum ExceptionCode : std::uint8_t {

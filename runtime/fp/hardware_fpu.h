@@ -125,6 +125,11 @@ struct HardwareFpu {
     asm volatile("fcomi %%st(1), %%st" : "=@ccz"(zero_flag), "=@ccp"(parity), "+t"(a) : "u"(b));
     return zero_flag && !parity;
   }
+  // x < 1/2, for x not a NaN: compared in place, nothing raised.
+  static bool below_half(Value& x) {
+    static const float half = 0.5f;
+    return less(x, load(half));
+  }
   static Value zero() {
     Value r;
     asm volatile("fldz" : "=t"(r));

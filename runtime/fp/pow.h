@@ -2,24 +2,29 @@
 // pow(b, y) in the working format, written once over the arithmetic path (the coprocessor or the
 // emulator), so that both paths follow the same case table and the same main path.
 
+#include <bit>
 #include <cstdint>
 
+#include "platform/host/x87_words.h"
 #include "runtime/fp/fp_errors.h"
 
 namespace rt::fp {
+
+namespace status = x87_words::status;
+namespace control = x87_words::control;
 
 enum class OperandClass { finite = 0, zero = 1, not_a_number = 2, infinite = 3 };
 
 // The class from FXAM's condition codes; a denormal counts as zero, an empty register or an
 // unsupported encoding as not-a-number.
-inline OperandClass operand_class(std::uint16_t status) {
-  const bool c0 = status & 0x0100, c2 = status & 0x0400, c3 = status & 0x4000;
+inline OperandClass operand_class(std::uint16_t examined) {
+  const bool c0 = examined & status::c0, c2 = examined & status::c2, c3 = examined & status::c3;
   if (!c3 && c2 && !c0) return OperandClass::finite;
   if (!c3 && c2 && c0) return OperandClass::infinite;
   if (c3 && !c0) return OperandClass::zero;  // zero (100) or denormal (110)
   return OperandClass::not_a_number;         // NaN, unsupported, empty
 }
-inline bool examined_negative(std::uint16_t status) { return status & 0x0200; }
+inline bool examined_negative(std::uint16_t examined) { return examined & status::c1; }
 
 namespace pow_steps {
 
@@ -40,9 +45,13 @@ template <class Fpu>
 class ControlWords {
  public:
   [[gnu::always_inline]] ControlWords() : saved_(Fpu::control_word()) {
+    // The saved word's high byte (precision, rounding, infinity) and its underflow and precision
+    // masks must be the working word's.
+    constexpr std::uint16_t fixed = static_cast<std::uint16_t>(
+        ~control::low_byte | control::underflow_mask | control::precision_mask);
     if constexpr (Fpu::cheap_control) {
       use_working();
-    } else if ((saved_ & 0xFF30) != 0x1330) [[unlikely]] {
+    } else if ((saved_ & fixed) != (working_bits & fixed)) [[unlikely]] {
       use_working();
     }
   }
@@ -50,7 +59,8 @@ class ControlWords {
   // nothing of it.
   [[gnu::always_inline]] void use_working() {
     if (!working_loaded_) {
-      Fpu::set_control_word(static_cast<std::uint16_t>((saved_ & 0xFF) | 0x38 | 0x1300));
+      Fpu::set_control_word(
+          static_cast<std::uint16_t>((saved_ & control::low_byte) | working_bits));
       working_loaded_ = true;
     }
   }
@@ -63,41 +73,64 @@ class ControlWords {
   [[gnu::always_inline]] void restore() {
     if (Fpu::cheap_control) {
       Fpu::clear_exceptions();
-    } else if (working_loaded_ && (Fpu::status_word() & ~saved_ & 0x3F)) {
+    } else if (working_loaded_ && (Fpu::status_word() & ~saved_ & status::exceptions)) {
       Fpu::clear_exceptions();
     }
     if (working_loaded_) Fpu::set_control_word(saved_);
   }
 
  private:
+  // What the working word sets: overflow, underflow and precision masked, 64 bits, nearest, affine.
+  static constexpr std::uint16_t working_bits =
+      control::overflow_mask | control::underflow_mask | control::precision_mask |
+      control::precision_64 | control::nearest | control::affine;
   std::uint16_t saved_ = 0;
   bool working_loaded_ = false;
 };
 
 template <class Fpu>
 Outcome<Fpu> indefinite_domain() {
-  return {Fpu::from_bits(0xC000000000000000ull, 0xFFFF), Condition::domain};
+  return {Fpu::from_bits(x87_words::indefinite_significand, x87_words::indefinite_sign_exponent),
+          Condition::domain};
 }
 template <class Fpu>
 typename Fpu::Value infinity() {
-  return Fpu::from_bits(0x8000000000000000ull, 0x7FFF);
+  return Fpu::from_bits(x87_words::infinity_significand, x87_words::infinity_sign_exponent);
 }
+
+// What the caller knows of the main path's operands before any arithmetic: that y × log2(b)
+// cannot overflow, and that it is not negative.
+struct Known {
+  bool product_in_range = false;
+  bool product_not_negative = false;
+};
 
 // The main path for b > 0 and y finite and nonzero: x = y × log2(b) split into the nearest integer
 // n and f = x - n, then 2^f (through 2^|f| - 1) scaled by 2^n; `odd` negates the result.
 template <class Fpu>
 [[gnu::always_inline]] inline Outcome<Fpu> main_path(typename Fpu::Value b, typename Fpu::Value y,
-                                                     bool odd, ControlWords<Fpu>& words) {
+                                                     bool odd, ControlWords<Fpu>& words,
+                                                     Known known = {}) {
   using Value = typename Fpu::Value;
   // On the coprocessor the working word waits for a step that could overflow (ControlWords): below
   // 2^127 in magnitude, y × log2(b) cannot; below 16000, 2^x stays within the normal range.
   if constexpr (!Fpu::cheap_control) {
     static const float product_safe = 0x1p127f;
-    if (!Fpu::less(Fpu::absolute(y), Fpu::load(product_safe))) [[unlikely]] {
+    if (!known.product_in_range && !Fpu::less(Fpu::absolute(y), Fpu::load(product_safe)))
+        [[unlikely]] {
       words.use_working();
     }
   }
   Value x = Fpu::y_log2_x(b, y);
+  // 0 <= x < 1/2: n is +0 and f is x, so that the steps below would give 2^x - 1 + 1 unscaled;
+  // it is that, without them.
+  if (known.product_not_negative) {
+    if (Fpu::below_half(x)) [[likely]] {
+      Value r = Fpu::add(Fpu::exp2_minus_1(x), Fpu::one());
+      if (odd) r = Fpu::negate(r);
+      return {r, Condition::none};
+    }
+  }
   bool beyond_limit = false;
   static const float limit = 32767.5f;
   if constexpr (!Fpu::cheap_control) {
@@ -137,7 +170,7 @@ using CellHandler = Outcome<Fpu> (*)(const Operands<Fpu>&, ControlWords<Fpu>&);
 // The cells with an infinite operand give indefinite under projective infinity.
 template <class Fpu>
 bool projective(const ControlWords<Fpu>& words) {
-  return !(words.saved() & 0x1000);
+  return !(words.saved() & control::affine);
 }
 
 // The main path for any finite base: a negative one needs an integer exponent of magnitude below
@@ -148,7 +181,7 @@ Outcome<Fpu> finite_to_finite(const Operands<Fpu>& o, ControlWords<Fpu>& words) 
   std::uint64_t significand = 0;
   std::uint16_t sign_exponent = 0;
   Fpu::bits(o.y, significand, sign_exponent);
-  const int e = (sign_exponent & 0x7FFF) - 16383;
+  const int e = (sign_exponent & x87_words::exponent_mask) - x87_words::exponent_bias;
   const bool integer = e >= 0 && e <= 63 && (e == 63 || (significand << (e + 1)) == 0);
   if (!integer) return indefinite_domain<Fpu>();
   const bool odd = (significand >> (63 - e)) & 1;
@@ -221,13 +254,13 @@ template <class Fpu>
     case Condition::none:
       break;
     case Condition::domain:
-      if (!(saved & 0x01)) report_run_time_error(error::illegal_function_call, 0);
+      if (!(saved & control::invalid_mask)) report_run_time_error(error::illegal_function_call, 0);
       break;
     case Condition::singularity:
-      if (!(saved & 0x08)) report_run_time_error(error::illegal_function_call, 0);
+      if (!(saved & control::overflow_mask)) report_run_time_error(error::illegal_function_call, 0);
       break;
     case Condition::overflow:
-      if (!(saved & 0x08)) report_run_time_error(error::overflow, 0);
+      if (!(saved & control::overflow_mask)) report_run_time_error(error::overflow, 0);
       break;
   }
   return outcome.result;
@@ -251,6 +284,18 @@ template <class Fpu>
   return finish(outcome, words);
 }
 
+// What FXAM gives for a single once it is loaded: a single's denormal is normal in the working
+// format, so that a single is zero, normal, infinite or a NaN; C1 is its sign.
+constexpr std::uint16_t examine_single(std::uint32_t bits) {
+  const std::uint32_t magnitude = bits & 0x7FFFFFFF;
+  constexpr std::uint32_t infinity_bits = 0x7F800000;
+  const std::uint16_t sign = (bits >> 31) != 0 ? status::c1 : 0;
+  if (magnitude == 0) return status::class_zero | sign;
+  if (magnitude < infinity_bits) return status::class_normal | sign;
+  if (magnitude == infinity_bits) return status::class_infinity | sign;
+  return status::class_nan | sign;
+}
+
 }  // namespace pow_steps
 
 // b^y. A domain, singularity or overflow condition becomes run-time error 5 or 6 (illegal function
@@ -264,14 +309,39 @@ template <class Fpu>
   ControlWords<Fpu> words;
   const std::uint16_t y_status = Fpu::examine(y);
   const std::uint16_t b_status = Fpu::examine(b);
-  // Both normal and the base positive: FXAM's C3 C2 C1 C0 = 0 1 0 0.
-  constexpr std::uint16_t class_and_sign = 0x4700, class_bits = 0x4500, positive_normal = 0x0400,
-                          normal = 0x0400;
-  if ((b_status & class_and_sign) == positive_normal && (y_status & class_bits) == normal)
+  // Both normal and the base positive.
+  constexpr std::uint16_t class_and_sign = status::class_bits | status::c1;
+  if ((b_status & class_and_sign) == status::class_normal &&
+      (y_status & status::class_bits) == status::class_normal)
       [[likely]] {
     return finish(main_path<Fpu>(b, y, false, words), words);
   }
   return other_cases<Fpu>(b, y, b_status, y_status, words);
+}
+
+// pow(b, y) of two singles in memory, loaded y first: the same case table and the same results as
+// pow of the loaded values, but each operand is examined by its bits, without FXAM (whose status
+// word costs the coprocessor a tenth of a pass); an operand the compiler knows is examined as it
+// compiles. A single's y × log2(b) is always in range, and its sign is known from the operands':
+// for b >= 1 and y > 0 (the counting pass) and x below 1/2, 2^x needs no split.
+template <class Fpu>
+[[gnu::always_inline]] inline typename Fpu::Value pow(const float& b_single,
+                                                      const float& y_single) {
+  using namespace pow_steps;
+  const auto b_bits = std::bit_cast<std::uint32_t>(b_single);
+  const auto y_bits = std::bit_cast<std::uint32_t>(y_single);
+  const auto y = Fpu::load(y_single);
+  const auto b = Fpu::load(b_single);
+  ControlWords<Fpu> words;
+  constexpr std::uint32_t largest = 0x7F7FFFFF, one_bits = 0x3F800000;
+  const bool b_positive_finite = b_bits - 1 < largest;                  // +denormal .. +largest
+  const bool y_finite_nonzero = (y_bits & 0x7FFFFFFF) - 1 < largest;  // either sign
+  if (b_positive_finite && y_finite_nonzero) [[likely]] {
+    const bool y_negative = (y_bits >> 31) != 0;
+    const Known known{true, y_negative ? b_bits < one_bits : b_bits >= one_bits};
+    return finish(main_path<Fpu>(b, y, false, words, known), words);
+  }
+  return other_cases<Fpu>(b, y, examine_single(b_bits), examine_single(y_bits), words);
 }
 
 }  // namespace rt::fp

@@ -1,7 +1,8 @@
 # Installs the build tree `build_dir` into `prefix` and checks the tree: exactly the two programs
-# in bin/ and their manual pages in share/man/man1; each installed program starts (its banner on a
-# redirected output, run through `emulator` when one is given); each page formats with `man` (path
-# in `man`) without a warning.
+# and the measuring command in bin/, their compressed manual pages in share/man/man1, the copyright
+# file and changelog in share/doc/kolvex-zandry; each installed program starts (its banner on a
+# redirected output, run through `emulator` when one is given); each program's page formats with
+# `man` (path in `man`) without a warning.
 file(REMOVE_RECURSE ${prefix})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${build_dir} --prefix ${prefix}
                 RESULT_VARIABLE result OUTPUT_QUIET)
@@ -11,7 +12,9 @@ endif()
 
 file(GLOB_RECURSE installed RELATIVE ${prefix} ${prefix}/*)
 list(SORT installed)
-set(expected bin/kolvex bin/zandry share/man/man1/kolvex.1 share/man/man1/zandry.1)
+set(expected bin/kolvex bin/kzmeasure bin/zandry share/doc/kolvex-zandry/changelog.gz
+    share/doc/kolvex-zandry/copyright share/man/man1/kolvex.1.gz share/man/man1/kzmeasure.1.gz
+    share/man/man1/zandry.1.gz)
 if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed: ${installed}\nexpected: ${expected}")
 endif()
@@ -36,7 +39,7 @@ foreach(program_and_banner
   endif()
 
   execute_process(COMMAND ${CMAKE_COMMAND} -E env MANWIDTH=80
-                          ${man} --warnings -l ${prefix}/share/man/man1/${program}.1
+                          ${man} --warnings -l ${prefix}/share/man/man1/${program}.1.gz
                   OUTPUT_VARIABLE page ERROR_VARIABLE warnings RESULT_VARIABLE result)
   if(NOT result EQUAL 0 OR NOT warnings STREQUAL "")
     message(FATAL_ERROR "man ${program}.1: status ${result}\n${warnings}")

@@ -28,6 +28,12 @@ bool termios_saved = false;
 bool terminal_answers = false;  // the terminal answered the start-up's device-attributes query
 std::atomic<bool> restored{false};
 std::atomic<bool> screen_touched{false};
+// A flush's write under way (on the keyboard reader's thread it can meet a handler's restore on
+// another), and a restore made and not yet resumed from: flushes are then left unwritten, as the
+// resume draws the screen again.
+std::atomic<bool> console_writing{false};
+std::atomic<pthread_t> console_writer{};
+std::atomic<bool> console_held{false};
 
 // How long the restore (or the resume) may wait for a terminal that does not read, and how long the
 // restore waits for the terminal's answer to the query sent after it.
@@ -154,8 +160,7 @@ Prepared prepared[2];
 std::atomic<int> active{0};
 std::atomic<bool> exiting{false};
 
-void prepare(const Screen& screen, Prepared& p) {
-  const TerminalView view = screen.terminal_view();
+void prepare(const TerminalView& view, Prepared& p) {
   SequenceWriter restore(p.restore);
   restore.text(sequence::cancel)
       .text(sequence::reset_attributes)
@@ -271,13 +276,18 @@ void take_console(Terminal& terminal) {
 
 void write_console(const char* data, std::size_t size) {
   if (console_fd < 0 || size == 0) return;
-  screen_touched.store(true);
-  write_all(console_fd, data, size);
+  console_writer.store(pthread_self());
+  console_writing.store(true);
+  if (!console_held.load()) {
+    screen_touched.store(true);
+    write_all(console_fd, data, size);
+  }
+  console_writing.store(false);
 }
 
-void screen_sent(const Screen& screen) {
+void screen_sent(const TerminalView& view) {
   const int next = 1 - active.load();
-  prepare(screen, prepared[next]);
+  prepare(view, prepared[next]);
   active.store(next);
 }
 
@@ -290,6 +300,14 @@ void restore_console() {
   sigaddset(&output_stop, SIGTTOU);
   sigset_t mask;
   pthread_sigmask(SIG_BLOCK, &output_stop, &mask);
+  // A flush being written on another thread ends first, so that no byte of it follows the restore.
+  console_held.store(true);
+  for (const long deadline = now_ms() + restore_write_limit_ms;
+       console_writing.load() && !pthread_equal(console_writer.load(), pthread_self()) &&
+       now_ms() < deadline;) {
+    timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+  }
   std::string_view restore;
   if (screen_touched.load()) {
     const Prepared& p = prepared[active.load()];
@@ -337,6 +355,7 @@ void resume_console() {
   if (taken_back) resume.text(keyboard_on_sequence());
   write_until(console_fd, resume.view(), deadline);
   restored.store(false);
+  console_held.store(false);
   // The one place the note is taken that the terminal may have been changed behind the program's
   // back: the screen is drawn again at the next output.
   host::screen_events.note_resume();

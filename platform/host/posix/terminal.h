@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/host/keyboard/decoder.h"
-#include "platform/host/screen.h"
+#include "platform/host/screen_encoder.h"
 
 namespace host::posix {
 
@@ -53,7 +53,7 @@ void write_console(const char* data, std::size_t size);
 // sequences that a signal handler writes, the restore (CAN, SGR 0, full scroll region, the cursor
 // at its place and shown) and the resume (the scroll region, the hidden cursor and its place back).
 // A continue also has the screen drawn again (host::screen_events).
-void screen_sent(const Screen& screen);
+void screen_sent(const TerminalView& view);
 
 // Puts the terminal back as found: the prepared restore, then the saved termios. The termios (and
 // with it the signal characters) comes back only once the restore has reached the terminal: where

@@ -8,7 +8,9 @@
 // point. T u is formed beside the series, so that only one short product follows it.
 // For |x| < 2^-13 the result is x × ln 2 × (1 + u R(u)), R = 1/2 + u/6 + u^2/24 + u^3/120, which
 // keeps its relative accuracy down to the denormals. Before the one rounding the error is below
-// 2^-73 of the result.
+// 2^-73 of the result, so that the result is within 0.5 + 2^-9 units in the last place of 2^x - 1,
+// not always correctly rounded: the largest error found over 61.8 M operands is 0.500816 units
+// (x = BFF2.8001093F3EDD5B02, in 2^-13 <= |x| < 2^-12, where the series' truncations add up).
 #pragma once
 
 #include <array>

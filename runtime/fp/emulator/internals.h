@@ -18,25 +18,27 @@ using i128 = __int128;
 enum class Rounding { nearest = 0, down = 1, up = 2, toward_zero = 3 };
 
 inline Rounding rounding_of(const Environment& env) {
-  return static_cast<Rounding>((env.control >> 10) & 3);
+  return static_cast<Rounding>((env.control & x87_words::control::rounding_field) >>
+                               x87_words::control::rounding_shift);
 }
 // Significand bits kept by add, subtract, multiply, divide and square root. The reserved setting 1
 // behaves as 64 bits on the hardware.
 inline int precision_of(const Environment& env) {
-  if (env.control & 0x100) return 64;
-  return (env.control & 0x200) ? 53 : 24;
+  if (env.control & x87_words::control::precision_low_bit) return 64;
+  return (env.control & x87_words::control::precision_high_bit) ? 53 : 24;
 }
 
 // True for a normal number: exponent 1..0x7FFE with the integer bit set. The fast paths take these
 // only.
 inline bool is_normal(Extended x) {
-  return static_cast<std::uint16_t>((x.sign_exponent & 0x7FFF) - 1) < 0x7FFE &&
+  return static_cast<std::uint16_t>((x.sign_exponent & extended_max_exponent) - 1) <
+             extended_max_exponent - 1 &&
          static_cast<std::int64_t>(x.significand) < 0;
 }
 
 // True for a zero of either sign.
 inline bool is_zero(Extended x) {
-  return (x.sign_exponent & 0x7FFF) == 0 && x.significand == 0;
+  return (x.sign_exponent & extended_max_exponent) == 0 && x.significand == 0;
 }
 
 enum class Class { zero, denormal, normal, infinity, quiet_nan, signalling_nan, unsupported };
@@ -167,10 +169,10 @@ Special on_words(std::uint16_t control, std::uint16_t status, Body body) {
 struct Format {
   std::int16_t precision = 64;
   std::int16_t min_exponent = 1;
-  std::int16_t max_exponent = 0x7FFE;
+  std::int16_t max_exponent = extended_max_exponent - 1;
 };
 inline constexpr Format working_format(int precision) {
-  return {static_cast<std::int16_t>(precision), 1, 0x7FFE};
+  return {static_cast<std::int16_t>(precision), 1, extended_max_exponent - 1};
 }
 inline constexpr Format single_format{24, extended_bias - 126, extended_bias + 127};
 
@@ -212,7 +214,8 @@ inline bool directed_rounds_up(Rounding rounding, bool sign) {
       const std::uint64_t rounded = significand + up;
       if (rounded != 0) [[likely]] {  // no carry out of the top
         env.status = static_cast<std::uint16_t>((env.status & ~flag::c1) |
-                                                (std::uint64_t{extra != 0} << 5) | (up << 9));
+                                                (std::uint64_t{extra != 0} << flag::precision_shift) |
+                                                (up << flag::c1_shift));
         return {sign, exponent, rounded};
       }
     }
@@ -239,7 +242,8 @@ inline bool directed_rounds_up(Rounding rounding, bool sign) {
     }
     if (((kept + up) >> (format.precision - 1)) == 1) {  // no carry out of the top
       env.status =
-          static_cast<std::uint16_t>((env.status & ~flag::c1) | (inexact << 5) | (up << 9));
+          static_cast<std::uint16_t>((env.status & ~flag::c1) | (inexact << flag::precision_shift) |
+                                     (up << flag::c1_shift));
       return {sign, exponent, (kept + up) << dropped};
     }
   }

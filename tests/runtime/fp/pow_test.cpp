@@ -1,8 +1,11 @@
 // pow's case table and main path on both arithmetic paths, and the choice of the exception code.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <vector>
 
 #include "fpu_paths.h"  // tests/runtime/fp/cpu/<processor>/
 #include "runtime/fp/fp_support.h"
@@ -182,6 +185,46 @@ TYPED_TEST(Pow, Unordered) {
   EXPECT_FALSE(Fpu::equal(nan, value(2.0L)));
   EXPECT_FALSE(Fpu::less(value(1.0L), value(quiet_nan_1)));
   EXPECT_FALSE(Fpu::equal(value(1.0L), value(quiet_nan_1)));
+  Fpu::clear_exceptions();
+  Fpu::set_control_word(0x037F);
+  rt::fp::fp_reset();
+}
+
+// pow of two singles in memory gives what pow of the loaded values gives, bit for bit, in every cell
+// and on the main path's shortcut (0 <= x < 1/2), under the run time's fields and under words that
+// change them. Every exception is masked, so that no condition is reported and the result is the
+// cell's; the bases sweep the singles' exponents, around one and around x = 1/2 for y = 0.01.
+TYPED_TEST(Pow, OfSinglesAsOfLoadedValues) {
+  using Fpu = TypeParam;
+  const std::uint32_t specials[] = {
+      0x00000000, 0x80000000, 0x00000001, 0x807FFFFF, 0x3F800000, 0x3F7FFFFF, 0x3F800001,
+      0x3F000000, 0x40000000, 0x40400000, 0xC0000000, 0xC0400000, 0x3C23D70A, 0xBC23D70A,
+      0x4B800000, 0x58800000, 0x587FFFFF, 0x58800001, 0x7F7FFFFF, 0xFF7FFFFF, 0x7F800000,
+      0xFF800000, 0x7FC00001, 0xFFC00002, 0x7F800001, 0x3F000001, 0x00800000, 0x7E000000};
+  std::vector<std::uint32_t> bases(std::begin(specials), std::end(specials));
+  std::uint32_t seed = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    bases.push_back(seed >> 1);  // positive, any exponent
+  }
+  for (const std::uint16_t control : {0x133F, 0x033F, 0x173F, 0x1B3F, 0x103F, 0x123F}) {
+    for (const std::uint32_t y_bits : specials) {
+      for (const std::uint32_t b_bits : bases) {
+        const float b = std::bit_cast<float>(b_bits), y = std::bit_cast<float>(y_bits);
+        Fpu::set_control_word(control);
+        Extended of_singles, of_values;
+        Fpu::bits(rt::fp::pow<Fpu>(b, y), of_singles.significand, of_singles.sign_exponent);
+        const std::uint16_t control_after = Fpu::control_word();
+        const auto loaded_y = Fpu::load(y);
+        const auto loaded_b = Fpu::load(b);
+        Fpu::bits(rt::fp::pow<Fpu>(loaded_b, loaded_y), of_values.significand,
+                  of_values.sign_exponent);
+        ASSERT_EQ(of_singles, of_values) << std::hex << "b " << b_bits << " y " << y_bits
+                                         << " control " << control;
+        ASSERT_EQ(control_after, Fpu::control_word());
+      }
+    }
+  }
   Fpu::clear_exceptions();
   Fpu::set_control_word(0x037F);
   rt::fp::fp_reset();
