@@ -16,11 +16,14 @@ base="cmake g++ pkg-config man-db python3 libgtest-dev libgmock-dev libvterm-dev
       libgmp-dev"
 clang="clang-14 libclang-rt-14-dev lld-14 llvm-14"
 package="dpkg-dev file lintian"
+# The real-terminal tests (label terminals, not in the cross build): the terminal programs, an X
+# server of their own for the X terminals, X key events, and Mesa's software renderer for kitty.
+terminals="xvfb xterm xdotool tmux screen kitty libgl1-mesa-dri"
 declare -A packages=(
-  [ci]="$base $package libbenchmark-dev"
-  [clang]="$base $package libbenchmark-dev $clang"
-  [asan]="$base $clang"
-  [tsan]="$base $clang"
+  [ci]="$base $package $terminals libbenchmark-dev"
+  [clang]="$base $package $terminals libbenchmark-dev $clang"
+  [asan]="$base $terminals $clang"
+  [tsan]="$base $terminals $clang"
   # The cross compiler and qemu-user, and the arm64 libraries it links and runs the tests with.
   [aarch64]="cmake pkg-config man-db python3 $package g++-aarch64-linux-gnu qemu-user libc6:arm64
              libstdc++6:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libvterm-dev:arm64

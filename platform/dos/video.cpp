@@ -19,9 +19,9 @@ bool has_ega_bios() {
 // The mode's columns and rows: the terminal's on EGA and VGA, the adapter's own on the others.
 std::pair<int, int> mode_size(std::uint8_t mode) {
   if (!has_ega_bios()) return {forty_columns(mode) ? 40 : 80, 25};
-  const int columns = std::min(host::screen.terminal_columns(), 255);
+  const int columns = std::min(host::console_size().columns, 255);
   return {forty_columns(mode) ? std::min(40, columns) : columns,
-          std::clamp(host::screen.terminal_rows(), 2, 255)};
+          std::clamp(host::console_size().rows, 2, 255)};
 }
 
 int columns() {
@@ -30,36 +30,11 @@ int columns() {
 
 }  // namespace
 
-std::size_t VideoMemory::size() const {
-  return 2u * static_cast<std::size_t>(host::screen.columns()) *
-         static_cast<std::size_t>(host::screen.rows());
-}
-
-std::uint8_t VideoMemory::operator[](std::size_t offset) const {
-  if (offset >= size()) return 0;
-  const int cell = static_cast<int>(offset / 2);
-  const host::Cell& c = host::screen.cell(cell / columns(), cell % columns());
-  return (offset & 1) ? c.attribute : c.character;
-}
-
-void VideoMemory::write(std::size_t offset, std::uint8_t value) {
-  if (offset >= size()) return;
-  const int cell = static_cast<int>(offset / 2);
-  const int row = cell / columns();
-  const int column = cell % columns();
-  const host::Cell& c = host::screen.cell(row, column);
-  if (offset & 1) {
-    host::screen.put_cell(row, column, c.character, value);
-  } else {
-    host::screen.put_cell(row, column, value, c.attribute);
-  }
-}
-
 void lay_out_video_mode(std::uint8_t mode) {
   PcMemory& mem = memory();
   const auto [columns, rows] = mode_size(mode);
   if (columns != host::screen.columns() || rows != host::screen.rows()) {
-    host::screen.set_mode(columns, rows);
+    host::set_display_mode(columns, rows);
   }
   mem.bios_data[bios_offset::video_mode] = mode;
   write_bios_word(bios_offset::columns, static_cast<std::uint16_t>(columns));
@@ -70,6 +45,7 @@ void lay_out_video_mode(std::uint8_t mode) {
 }
 
 void set_video_mode(std::uint8_t mode) {
+  host::claim_screen();
   const bool keep_memory = (mode & 0x80) != 0;
   mode &= 0x7F;
   const int old_columns = host::screen.columns();
@@ -79,7 +55,7 @@ void set_video_mode(std::uint8_t mode) {
     // The display shows the new mode's memory, blank.
     for (int row = 0; row < host::screen.rows(); ++row) {
       for (int column = 0; column < host::screen.columns(); ++column) {
-        host::screen.put_cell(row, column, ' ', 7);
+        host::screen.put_cell(row, column, ' ', host::normal_attribute);
       }
     }
   }
@@ -91,6 +67,7 @@ void set_video_mode(std::uint8_t mode) {
 
 void show_cursor_word() {
   const std::uint16_t position = read_bios_word(bios_offset::cursor_positions);
+  host::claim_screen();
   host::screen.set_cursor(position >> 8, position & 0xFF);
 }
 
@@ -121,6 +98,7 @@ void set_cursor(std::uint8_t page, std::uint8_t row, std::uint8_t column) {
 void set_cursor_shape(std::uint8_t start_line, std::uint8_t end_line) {
   write_bios_word(bios_offset::cursor_shape,
                   static_cast<std::uint16_t>((start_line << 8) | end_line));
+  host::claim_screen();
   host::screen.set_cursor_visible((start_line & 0x20) == 0);
 }
 
@@ -131,6 +109,7 @@ void scroll_up(std::uint8_t lines, std::uint8_t attribute, std::uint8_t top, std
   if (top > bottom || left > right) return;
   const int height = bottom - top + 1;
   const int count = (lines == 0 || lines > height) ? height : lines;
+  host::claim_screen();
   host::screen.scroll_up(top, left, bottom, right, count, ' ', attribute);
 }
 
@@ -179,6 +158,7 @@ void port_out(std::uint16_t port, std::uint8_t value) {
 }
 
 void set_teletype_rows(int top, int bottom) {
+  host::claim_screen();
   host::screen.set_scroll_region(top, bottom);
 }
 

@@ -5,19 +5,22 @@
 // fake host (tests/fake_host) that runs a whole program in-process in a test. A program links
 // exactly one.
 //
-// The screen: the stand-ins write cells, the cursor and scrolls into `screen` and never send
-// anything. The host sends the screen's changes, in one write, when the program hands control to
+// The screen: the stand-ins write cells, the cursor and scrolls into the model `screen` and never
+// send anything; `terminal_image` is what the terminal is known to show. The host sends the screen's changes, in one write, when the program hands control to
 // the system: at a key wait, a read of a handle, a reading of the clock (the counting loop that
 // follows makes no other call), a sleep and the exit. A resize or a continue after a stop, noted in
-// `screen_events`, is drawn at the next of these, and at once while a key wait blocks.
+// `screen_events`, is drawn at once: by the POSIX host's keyboard reader while the program runs or
+// waits, else at the program's next flush.
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "platform/host/key_ring.h"
-#include "platform/host/screen.h"
+#include "platform/host/screen_encoder.h"
+#include "platform/host/screen_model.h"
 #include "platform/host/screen_events.h"
 
 namespace host {
@@ -35,8 +38,29 @@ struct TimeOfDay {
 // The keyboard's type-ahead buffer and the console's screen. They are plain objects shared by both
 // hosts, so that checking for a key is a memory read.
 extern KeyRing key_ring;
-extern Screen screen;
+extern ScreenModel screen;
+extern TerminalImage terminal_image;
 extern ScreenEvents screen_events;
+
+// The model is the main thread's to change, but from a flush until its next change of the model
+// the host may draw it from another thread (a repaint after a continue or a resize during a run,
+// which makes no flush of its own). So each change of the model, by the stand-ins or the host,
+// begins with claim_screen(): one atomic load, and a wait for such a repaint only when the model
+// was left after a flush. The counting loop changes no model.
+extern std::atomic<bool> screen_parked;
+void unpark_screen();
+inline void claim_screen() {
+  if (screen_parked.load(std::memory_order_acquire)) unpark_screen();
+}
+
+// The terminal's size as the host last took it.
+inline TerminalSize console_size() { return {terminal_image.columns(), terminal_image.rows()}; }
+// The display mode's size, chosen by the stand-in: every cell unwritten, the mode laid on the
+// terminal around the cursor, which keeps its place on the terminal.
+inline void set_display_mode(int columns, int rows) {
+  claim_screen();
+  lay_mode(screen, terminal_image, columns, rows);
+}
 
 // Facts of the stand-in PC that the host's keyboard source follows. The stand-in's power-on sets
 // them before start().

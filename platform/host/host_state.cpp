@@ -3,7 +3,9 @@
 namespace host {
 
 KeyRing key_ring;
-Screen screen;
+ScreenModel screen;
+TerminalImage terminal_image;
+std::atomic<bool> screen_parked{false};
 ScreenEvents screen_events(key_ring);
 Settings settings;
 

@@ -87,13 +87,8 @@ TEST(Session, RedirectedInOut) {
   EXPECT_TRUE(fake::flushes().empty());
 }
 
-// `text` and the old text of an 80-column row after it.
-std::string over(const std::string& text, char old) {
-  return text + std::string(80 - text.size(), old);
-}
-
-// The terminal held old text below the shell's prompt: every cell the program writes, blanks
-// included, replaces it; the rest of its rows and the empty lines it only ends keep it.
+// The terminal held old text below the shell's prompt: from there down the screen is the
+// program's, and the rest of its rows and the empty lines it only ends show blank.
 TEST(Session, OldText) {
   fake::Config config;
   for (int row = 2; row <= 24; ++row)
@@ -102,17 +97,18 @@ TEST(Session, OldText) {
   config.time_step_hundredths = 125;
   config.keys = {fake::key('a'), fake::key('x'), fake::key(27)};
   run_session(config);
-  EXPECT_EQ(fake::row(2), over(expected.banner, '#'));
-  EXPECT_EQ(fake::row(3), over(expected.running_line, '#'));
-  EXPECT_EQ(fake::row(4), std::string(80, '#'));
-  EXPECT_EQ(fake::row(5), over(report_label + " 1  1.25  .8 ", '#'));
-  EXPECT_EQ(fake::row(7), over(decision_prompt, '#'));
-  EXPECT_EQ(fake::row(9), over(closing_text, '#'));
+  EXPECT_EQ(fake::row(2), expected.banner);
+  EXPECT_EQ(fake::row(3), expected.running_line);
+  EXPECT_EQ(fake::row(4), "");
+  EXPECT_EQ(fake::row(5), report_label + " 1  1.25  .8");
+  EXPECT_EQ(fake::row(7), decision_prompt);
+  EXPECT_EQ(fake::row(9), closing_text);
+  for (const int row : {6, 8, 10, 24}) EXPECT_EQ(fake::row(row), "") << row;
 }
 
 // Resized at the decision prompt, with the window full: the terminal shows the mode's rows down to
-// the window's bottom row, the program's text once, cut at the terminal's width; the region is set
-// again; the next output continues it.
+// the window's bottom row, the program's text once, a row cut at the terminal's width ending in
+// the cut sign; the region is set again; the next output continues it.
 TEST(Session, ResizeAtPrompt) {
   fake::Config config;
   config.cursor_row = 24;
@@ -124,23 +120,28 @@ TEST(Session, ResizeAtPrompt) {
                   }),
                   fake::key(27)};
   run_session(config);
-  const std::string window[] = {expected.banner.substr(0, 50),
-                                expected.running_line.substr(0, 50),
+  // A text longer than the 50 columns: its first 49 and the cut sign.
+  const auto cut = [](const std::string& text) {
+    return text.size() > 50 ? text.substr(0, 49) + "\u00BB" : text;
+  };
+  const std::string window[] = {cut(expected.banner),
+                                cut(expected.running_line),
                                 "",
                                 report_label + " 1  1.25  .8",
                                 "",
-                                decision_prompt.substr(0, 50),
+                                cut(decision_prompt),
                                 ""};
   ASSERT_EQ(seen.size(), 12u);
   for (int i = 0; i < 7; ++i) EXPECT_EQ(seen[5 + i], window[i]) << "row " << 6 + i;
-  EXPECT_EQ(host::screen.terminal_view().region_bottom, 11);
+  EXPECT_EQ(host::terminal_view(host::screen, host::terminal_image).region_bottom, 11);
   EXPECT_EQ(fake::row(12), "");
   EXPECT_EQ(fake::row(11), closing_text);
-  EXPECT_EQ(fake::row(9), decision_prompt.substr(0, 50));
+  EXPECT_EQ(fake::row(9), cut(decision_prompt));
 }
 
-// Stopped at the prompt while another program drew over the screen: on continuing every cell the
-// program wrote shows again, and the cells it never wrote keep the other program's text.
+// Stopped at the prompt while another program drew over the screen: on continuing the program's
+// area (from its first row to the window's bottom) shows its own text alone; the row above it
+// and the last row, outside the window, keep the other program's text.
 TEST(Session, StopAtPrompt) {
   fake::Config config;
   config.cursor_row = 1;
@@ -151,18 +152,19 @@ TEST(Session, StopAtPrompt) {
     other += "\x1b[" + std::to_string(row) + "H" + std::string(80, 'o');
   std::vector<std::string> seen;
   config.later = {fake::stop_and_continue(other), fake::look([&] {
-                    for (int row = 1; row <= 9; ++row) seen.push_back(fake::row(row));
+                    for (int row = 1; row <= 25; ++row) seen.push_back(fake::row(row));
                   }),
                   fake::key(27)};
   run_session(config);
-  ASSERT_EQ(seen.size(), 9u);
+  ASSERT_EQ(seen.size(), 25u);
   EXPECT_EQ(seen[0], std::string(80, 'o'));
-  EXPECT_EQ(seen[1], over(expected.banner, 'o'));
-  EXPECT_EQ(seen[2], over(expected.running_line, 'o'));
-  EXPECT_EQ(seen[3], std::string(80, 'o'));
-  EXPECT_EQ(seen[4], over(report_label + " 1  1.25  .8 ", 'o'));
-  EXPECT_EQ(seen[6], over(decision_prompt, 'o'));
-  EXPECT_EQ(seen[8], std::string(80, 'o'));
+  EXPECT_EQ(seen[1], expected.banner);
+  EXPECT_EQ(seen[2], expected.running_line);
+  EXPECT_EQ(seen[3], "");
+  EXPECT_EQ(seen[4], report_label + " 1  1.25  .8");
+  EXPECT_EQ(seen[6], decision_prompt);
+  for (const int row : {6, 8, 9, 24}) EXPECT_EQ(seen[row - 1], "") << row;
+  EXPECT_EQ(seen[24], std::string(80, 'o'));
 }
 
 // One use (banner, a run, the report, Esc), mid-screen and on a full window: one write each at the

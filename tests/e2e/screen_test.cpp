@@ -1,6 +1,7 @@
-// Both programs in a terminal whose contents and size are not what a PC's screen would be: the
-// terminal shows the program's own text, cells the program never wrote keep the old text, and the
-// last row stays out of the text window.
+// Both programs in a terminal whose contents and size are not what a PC's screen would be: from
+// its first row down to its window's bottom the terminal shows the program's own text alone (cells
+// it never wrote blank), the rows above keep the shell's, and the last row stays out of the text
+// window.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -81,8 +82,8 @@ std::string shell_history(int lines) {
 // The report line as the screen shows it: the label and three numbers, each with its sign place.
 const std::regex report_pattern(report_label + R"([ -][0-9.E+-]+ [ -][0-9.E+-]+ [ -][0-9.E+-]+ )");
 
-// Old text below the start: every cell the program writes replaces it, blanks included; the rest
-// of each row and the rows it never writes keep it.
+// Old text below the start: it goes, the rest of each row and the empty lines included; the row
+// above the start and the last row keep theirs.
 TEST_P(E2eScreen, OldText) {
   const Program& p = GetParam();
   PtyTerminal t({});
@@ -93,21 +94,18 @@ TEST_P(E2eScreen, OldText) {
   ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
   run_once(t);
   quit(t);
-  const auto with_old_tail = [](const std::string& text) {
-    return text + repeated('#', 80 - text.size());
-  };
   EXPECT_TRUE(e2e::row_is(t, 1, "$ run"));
-  EXPECT_TRUE(e2e::row_is(t, 2, with_old_tail(p.banner)));
-  EXPECT_TRUE(e2e::row_is(t, 3, with_old_tail(p.running_line)));
-  EXPECT_TRUE(e2e::row_is(t, 4, repeated('#', 80)));  // the empty line writes nothing
-  const std::string report = t.row_text(5);
+  EXPECT_TRUE(e2e::row_is(t, 2, p.banner));
+  EXPECT_TRUE(e2e::row_is(t, 3, p.running_line));
+  EXPECT_TRUE(e2e::row_is(t, 4, ""));  // the empty line
+  const std::string report = t.row_text(5, e2e::Trim::none);
   std::smatch match;
   ASSERT_TRUE(std::regex_search(report, match, report_pattern)) << report;
   EXPECT_EQ(match.position(0), 0);
-  EXPECT_EQ(report, with_old_tail(match.str(0))) << report;
-  EXPECT_TRUE(e2e::row_is(t, 7, with_old_tail(decision_prompt)));
-  EXPECT_TRUE(e2e::row_is(t, 9, with_old_tail(closing_text)));
-  EXPECT_TRUE(e2e::row_is(t, 24, repeated('#', 80)));
+  EXPECT_EQ(report, match.str(0) + repeated(' ', 80 - match.length(0))) << report;
+  EXPECT_TRUE(e2e::row_is(t, 7, decision_prompt));
+  EXPECT_TRUE(e2e::row_is(t, 9, closing_text));
+  for (const int row : {6, 8, 10, 24}) EXPECT_TRUE(e2e::row_is(t, row, ""));
   EXPECT_EQ(t.cursor(), (std::pair{10, 1}));
 }
 
@@ -214,7 +212,8 @@ std::string foreign_screen(int rows, int cols) {
 }
 
 // Stopped at the prompt (by SIGTSTP or SIGSTOP) while another program draws over every row: on
-// continuing, every cell the program wrote shows again; cells it never wrote keep the other text.
+// continuing the program's area shows its own text alone; the row above it and the last row keep
+// the other text.
 TEST_P(E2eScreen, StopContinue) {
   const Program& p = GetParam();
   for (const int stop : {SIGTSTP, SIGSTOP}) {
@@ -232,19 +231,118 @@ TEST_P(E2eScreen, StopContinue) {
     ASSERT_TRUE(
         t.pump_until([&] { return t.row_text(7).rfind(decision_prompt, 0) == 0; }, wait_limit))
         << t.screen_text();
-    const auto with_tail = [](const std::string& text) {
-      return text + repeated('x', 80 - text.size());
-    };
     EXPECT_TRUE(e2e::row_is(t, 1, repeated('x', 80)));
-    EXPECT_TRUE(e2e::row_is(t, 2, with_tail(p.banner)));
-    EXPECT_TRUE(e2e::row_is(t, 3, with_tail(p.running_line)));
-    EXPECT_TRUE(e2e::row_is(t, 4, repeated('x', 80)));
-    EXPECT_TRUE(e2e::row_is(t, 7, with_tail(decision_prompt)));
+    EXPECT_TRUE(e2e::row_is(t, 2, p.banner));
+    EXPECT_TRUE(e2e::row_is(t, 3, p.running_line));
+    EXPECT_TRUE(e2e::row_is(t, 4, ""));
+    EXPECT_TRUE(e2e::row_is(t, 7, decision_prompt));
+    for (const int row : {8, 9, 24}) EXPECT_TRUE(e2e::row_is(t, row, ""));
     EXPECT_TRUE(e2e::row_is(t, 25, repeated('x', 80)));
     EXPECT_FALSE(t.cursor_visible());
     quit(t);
-    EXPECT_TRUE(e2e::row_is(t, 9, with_tail(closing_text)));
+    EXPECT_TRUE(e2e::row_is(t, 9, closing_text));
   }
+}
+
+// Stopped at the prompt from its shell (Ctrl-Z's SIGTSTP), the shell writes a long line and a few
+// short ones in the program's rows, then `fg`: none of them stays between the program's rows, and
+// after Esc the closing text stands alone on its row, the shell's next line below it.
+TEST_P(E2eScreen, ShellLinesGoOnContinue) {
+  const Program& p = GetParam();
+  PtyTerminal t({});
+  t.prefill("$ run\r\n");
+  t.spawn(p.command);
+  ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
+  run_once(t);
+  t.kill(SIGTSTP);
+  ASSERT_TRUE(t.pump_until([&] { return t.is_stopped(); }, wait_limit));
+  t.pump_for(100ms);
+  std::string shell = "\r\n[1]+  Stopped  run\r\n$ " + repeated('~', 70) + "\r\n";
+  for (int i = 1; i <= 5; ++i) shell += std::to_string(i) + "\r\n";
+  t.prefill(shell + "$ fg\r\n");
+  t.kill(SIGCONT);
+  EXPECT_TRUE(t.pump_until([&] { return t.screen_text().find('~') == std::string::npos; }, 2s));
+  for (int r = 1; r <= 24; ++r) {
+    const std::string text = t.row_text(r);
+    EXPECT_EQ(text.find('~'), std::string::npos) << "row " << r << "\n" << t.screen_text();
+    EXPECT_TRUE(text.size() != 1 || text[0] < '1' || text[0] > '5') << "row " << r;
+  }
+  quit(t);
+  const auto [end_row, end_column] = t.cursor();
+  EXPECT_EQ(end_column, 1);
+  EXPECT_TRUE(e2e::row_is(t, end_row - 1, closing_text));
+}
+
+// During a run, which makes no flush of its own, a continue after a stop (another program having
+// drawn over every row meanwhile) and a resize (on a terminal that blanks itself on one) have the
+// screen drawn again at once, no key needed.
+TEST_P(E2eScreen, DrawnAgainDuringARun) {
+  const Program& p = GetParam();
+  enum class Change { stop_and_continue, resize };
+  for (const Change change : {Change::stop_and_continue, Change::resize}) {
+    SCOPED_TRACE(change == Change::resize ? "resize" : "continue");
+    PtyTerminal t({});
+    t.prefill("$ run\r\n");
+    t.spawn(p.command);
+    ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
+    t.send("a");
+    ASSERT_TRUE(t.wait_for_text(p.running_line, wait_limit)) << t.screen_text();
+    t.pump_for(100ms);
+    if (change == Change::stop_and_continue) {
+      t.kill(SIGTSTP);
+      ASSERT_TRUE(t.pump_until([&] { return t.is_stopped(); }, wait_limit));
+      t.prefill(foreign_screen(25, 80));
+      t.kill(SIGCONT);
+    } else {
+      t.resize(25, 100);
+      t.prefill("\x1b[H\x1b[2J");
+    }
+    EXPECT_TRUE(t.pump_until(
+        [&] {
+          return t.row_text(2).rfind(p.banner, 0) == 0 &&
+                 t.row_text(3).rfind(p.running_line, 0) == 0;
+        },
+        2s))
+        << t.screen_text();
+    t.send("b");
+    ASSERT_TRUE(t.wait_for_text(decision_prompt, wait_limit)) << t.screen_text();
+    quit(t);
+  }
+}
+
+// Narrowed from 80 to 60 columns during a run: no row is cut without a sign, so the prompt (and
+// the report, when longer) ends in the cut sign on column 60; widened back at the prompt, they
+// show whole.
+TEST_P(E2eScreen, NarrowerShowsTheCut) {
+  const Program& p = GetParam();
+  PtyTerminal t({});
+  t.prefill("$ run\r\n");
+  t.spawn(p.command);
+  ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
+  t.send("a");
+  ASSERT_TRUE(t.wait_for_text(p.running_line.substr(0, 40), wait_limit)) << t.screen_text();
+  t.resize(25, 60);
+  t.pump_for(300ms);
+  t.send("b");
+  ASSERT_TRUE(t.wait_for_text(decision_prompt.substr(0, 40), wait_limit)) << t.screen_text();
+  t.pump_for(100ms);
+  int report_row = 0;
+  for (int row = 1; row <= 25; ++row) {
+    if (t.row_text(row).rfind(report_label, 0) == 0) report_row = row;
+  }
+  ASSERT_GT(report_row, 0) << t.screen_text();
+  const std::string sign = "\u00BB";
+  const std::string narrow_report = t.row_text(report_row);
+  EXPECT_TRUE(e2e::row_is(t, report_row + 2, decision_prompt.substr(0, 59) + sign));
+  EXPECT_EQ(t.cell(report_row + 2, 60).text, sign);
+  t.resize(25, 80);
+  ASSERT_TRUE(t.pump_until([&] { return t.row_text(report_row + 2) == decision_prompt; }, 2s))
+      << t.screen_text();
+  const std::string report = t.row_text(report_row);
+  EXPECT_TRUE(std::regex_search(t.row_text(report_row, e2e::Trim::none), report_pattern)) << report;
+  // The report's length depends on the counts: cut with the sign where it is longer than 60.
+  EXPECT_EQ(narrow_report, report.size() > 60 ? report.substr(0, 59) + sign : report);
+  quit(t);
 }
 
 // The program's write system calls so far, as the kernel counts them.
@@ -298,9 +396,10 @@ TEST_P(E2eScreen, WritesPerUse) {
 
 // A resize while the window is full of text, at the decision prompt or during the next run. The
 // program keeps its 80 x 25 mode: a shorter terminal shows the rows down to the window's bottom row
-// (its last row, the cursor's), a taller one the mode at its top; columns beyond the terminal are
-// cut off. What the program wrote is drawn once, no older copy stays, and the scroll region is the
-// window's part on the terminal (none when that is the whole screen).
+// (its last row, the cursor's), a taller one the mode at its top; a row with text beyond the
+// terminal's last column shows the cut sign there. What the program wrote is drawn once, no older
+// copy stays, and the scroll region is the window's part on the terminal (none when that is the
+// whole screen).
 struct ResizeCase {
   const char* name;
   int rows;
@@ -344,10 +443,13 @@ TEST_P(E2eResize, Redraw) {
     t.pump_for(300ms);
   }
   t.send("b");
-  // A text as the terminal's width shows it, trailing blanks dropped as row_text drops them.
+  // A text as the terminal's width shows it, trailing blanks dropped as row_text drops them: one
+  // with more beyond the last column ends in the cut sign there.
   const auto cut = [&](const std::string& text) {
-    std::string shown = text.substr(0, static_cast<std::size_t>(c.cols));
+    std::string shown = text;
     shown.erase(shown.find_last_not_of(' ') + 1);
+    const auto width = static_cast<std::size_t>(c.cols);
+    if (shown.size() > width) return shown.substr(0, width - 1) + "\u00BB";
     return shown;
   };
   ASSERT_TRUE(

@@ -124,19 +124,19 @@ void send(const std::string& bytes) {
 
 void flush(host::RenderScope scope = host::RenderScope::all) {
   refill();
-  host::screen_events.apply(host::screen, [] {
+  host::screen_events.apply(host::screen, host::terminal_image, [] {
     return std::optional(host::TerminalSize{terminal.columns(), terminal.rows()});
   });
-  if (!host::screen.pending(scope)) return;
+  if (!host::pending(host::screen, host::terminal_image, scope)) return;
   std::string out;
-  host::screen.render(out, scope);
+  host::render(host::screen, host::terminal_image, out, scope);
   state.flushes.push_back(out);
   send(out);
 }
 
 // What the POSIX host's stop and continue write around the time another program has the terminal.
 void stop_and_draw(const std::string& drawn_meanwhile) {
-  const host::TerminalView view = host::screen.terminal_view();
+  const host::TerminalView view = host::terminal_view(host::screen, host::terminal_image);
   char buffer[64];
   host::SequenceWriter restore(buffer);
   restore.text(host::sequence::reset_attributes).text(host::sequence::full_scroll_region);
@@ -189,7 +189,8 @@ void reset(const Config& config) {
   terminal.open(size.columns, size.rows);
   terminal.feed(config.terminal_text);
   terminal.move_cursor(config.cursor_row, config.cursor_column);
-  host::screen.reset(size.columns, size.rows, config.cursor_row, config.cursor_column);
+  host::start_screen(host::screen, host::terminal_image, size.columns, size.rows,
+                     config.cursor_row, config.cursor_column);
   host::clear_fault_handlers();
   refill();
 }
@@ -282,9 +283,15 @@ HandleKind handle_kind(int handle) {
   return HandleKind::closed;
 }
 
+// One thread: no repaint runs beside the program, and flushes leave the model unparked.
+void unpark_screen() {
+  screen_parked.store(false);
+}
+
 void write_handle(int handle, std::span<const std::uint8_t> bytes) {
   fake::refill();
   if (handle_kind(handle) == HandleKind::console) {
+    claim_screen();
     screen.teletype(bytes);
     return;
   }
@@ -364,7 +371,7 @@ void exit_process(int status) {
   {
     // The restore: the terminal's modes as the console's shutdown left them.
     std::string restore;
-    screen.render(restore);
+    render(screen, terminal_image, restore);
     fake::send(restore);
   }
   fake::leave(status);

@@ -30,13 +30,14 @@ struct ScreenCase {
   int column;
 };
 
-// "\f" first clears the window (rows 1 to 5) and homes the cursor; row 6 keeps "row6".
+// "\f" first clears the window (rows 1 to 5) and homes the cursor; row 6 keeps "row6". From the
+// shell's cursor down to row 5 the screen is the program's: what it leaves unwritten shows blank.
 const ScreenCase screen_cases[] = {
     {"FullThenCr", 1, 1, "\f" + full_line + "\rb", {full_line, "b", "", "", "", "row6"}, 2, 2},
     {"FullThenChar", 1, 1, "\f" + full_line + "b", {full_line, "b", "", "", "", "row6"}, 2, 2},
     {"FullWaits", 1, 1, "\f" + full_line, {full_line, "", "", "", "", "row6"}, 1, 21},
-    {"AtShellCursor", 3, 5, "ab", {"row1", "row2", "row3ab", "row4", "row5", "row6"}, 3, 7},
-    {"BottomCr", 5, 1, "x\r", {"row2", "row3", "row4", "xow5", "", "row6"}, 5, 1},
+    {"AtShellCursor", 3, 5, "ab", {"row1", "row2", "row3ab", "", "", "row6"}, 3, 7},
+    {"BottomCr", 5, 1, "x\r", {"row2", "row3", "row4", "x", "", "row6"}, 5, 1},
     {"BottomWrap", 5, 1, full_line + "y", {"row2", "row3", "row4", full_line, "y", "row6"}, 5, 2},
     {"LastRowStart", 6, 1, "hi", {"row2", "row3", "row4", "row5", "hi", "row6"}, 5, 3},
     {"LastRowThenCr", 6, 1, "hi\r", {"row3", "row4", "row5", "hi", "", "row6"}, 5, 1},
@@ -85,11 +86,11 @@ const ScreenCase screen_cases[] = {
     {"LeftFromOne", 1, 1, "\fa\r\x1d", {"a", "", "", "", "", "row6"}, 1, 20},
     {"LeftAtTop", 1, 1, "\f\x1d", {"", "", "", "", "", "row6"}, 1, 1},
     {"LeftFromFull", 1, 1, "\f" + full_line + "\x1d", {full_line, "", "", "", "", "row6"}, 1, 20},
-    {"UpAtTop", 2, 3, "\x1e\x1e\x1e", {"row1", "row2", "row3", "row4", "row5", "row6"}, 1, 3},
+    {"UpAtTop", 2, 3, "\x1e\x1e\x1e", {"row1", "ro", "", "", "", "row6"}, 1, 3},
     // Blanks the program writes replace what the terminal showed, as any character does.
-    {"TabOverOld", 2, 1, "\tb", {"row1", "        b", "row3", "row4", "row5", "row6"}, 2, 10},
-    {"BlanksOverOld", 3, 1, "a  b", {"row1", "row2", "a  b", "row4", "row5", "row6"}, 3, 5},
-    {"DownAtBottom", 4, 3, "\x1f\x1f\x1f", {"row1", "row2", "row3", "row4", "row5", "row6"}, 5, 3},
+    {"TabOverOld", 2, 1, "\tb", {"row1", "        b", "", "", "", "row6"}, 2, 10},
+    {"BlanksOverOld", 3, 1, "a  b", {"row1", "row2", "a  b", "", "", "row6"}, 3, 5},
+    {"DownAtBottom", 4, 3, "\x1f\x1f\x1f", {"row1", "row2", "row3", "ro", "", "row6"}, 5, 3},
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* out) {
@@ -137,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(, Output, ::testing::ValuesIn(screen_cases),
 
 TEST(Screen, AttributeSeven) {
   run_console(small_screen(5, 1), [] { put_chars("ab\r"); });
-  EXPECT_EQ(fake::row(4), "abw5");
+  EXPECT_EQ(fake::row(4), "ab");
   for (int column = 0; column < 20; ++column) {
     const host::Cell& blank = host::screen.cell(4, column);
     EXPECT_TRUE(blank.written);
@@ -185,7 +186,7 @@ TEST(Screen, SystemLineEnds) {
     put_chars("ab");
     rt::run_error(11);
   });
-  EXPECT_EQ(fake::row(1), "abw5");
+  EXPECT_EQ(fake::row(1), "ab");
   EXPECT_EQ(fake::row(2).rfind("Division by zero in module CONSOLE  at address ", 0), 0u)
       << fake::row(2);
   EXPECT_EQ(fake::row(3), "");

@@ -38,14 +38,16 @@ void deliver(std::vector<Keystroke>& keys, KeyRing& ring) {
   keys.clear();
 }
 
-// True when `fd` has bytes (or an end or error to report) within `ms` milliseconds; -1 waits for
-// as long as it takes.
-bool readable_within(int fd, int ms) {
+// What a wait of up to `ms` milliseconds (-1: as long as it takes) found first: bytes on `fd` (or
+// an end or error to report), the wake fd readable, or neither.
+enum class Ready { input, woken, timeout };
+Ready wait_ready(int fd, int wake_fd, int ms) {
   for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, ms);
+    pollfd p[2] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};  // a negative fd is left out
+    const int ready = ::poll(p, 2, ms);
     if (ready < 0 && errno == EINTR) continue;
-    return ready != 0;  // an error lets the read report it
+    if (ready > 0 && (p[1].revents & POLLIN) != 0) return Ready::woken;
+    return ready != 0 ? Ready::input : Ready::timeout;  // an error lets the read report it
   }
 }
 
@@ -67,12 +69,14 @@ struct ReaderStart {
   int fd = -1;
   keyboard::Decoder decoder;
   void (*gone)() = nullptr;
+  int wake_fd = -1;
+  void (*woken)() = nullptr;
 };
 
 void* run_reader(void* argument) {
   ReaderStart* start = static_cast<ReaderStart*>(argument);
   reader_thread.store(pthread_self());
-  read_keys(start->fd, start->decoder, key_ring, discards, answers);
+  read_keys(start->fd, start->decoder, key_ring, discards, answers, start->wake_fd, start->woken);
   reader_running.store(false);
   void (*gone)() = start->gone;
   delete start;
@@ -83,17 +87,25 @@ void* run_reader(void* argument) {
 }  // namespace
 
 void read_keys(int fd, keyboard::Decoder& decoder, KeyRing& ring,
-               const std::atomic<unsigned>& discards, std::atomic<unsigned>& answers) {
+               const std::atomic<unsigned>& discards, std::atomic<unsigned>& answers,
+               int wake_fd, void (*woken)()) {
   std::vector<Keystroke> keys;
   std::uint8_t buffer[256];
   unsigned held_since = discards.load();
   answers.store(decoder.replies().device_attributes_answers);
   for (;;) {
-    if (decoder.has_pending() && !readable_within(fd, escape_wait_ms)) {
-      decoder.flush_pending(keys);
-      if (discards.load() != held_since) keys.clear();  // typed before a discard
-      deliver(keys, ring);
-      continue;
+    if (decoder.has_pending() || wake_fd >= 0) {
+      const Ready ready = wait_ready(fd, wake_fd, decoder.has_pending() ? escape_wait_ms : -1);
+      if (ready == Ready::woken) {
+        if (woken != nullptr) woken();
+        continue;
+      }
+      if (ready == Ready::timeout) {
+        decoder.flush_pending(keys);
+        if (discards.load() != held_since) keys.clear();  // typed before a discard
+        deliver(keys, ring);
+        continue;
+      }
     }
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n > 0) {
@@ -105,7 +117,7 @@ void read_keys(int fd, keyboard::Decoder& decoder, KeyRing& ring,
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      readable_within(fd, -1);
+      wait_ready(fd, -1, -1);
       continue;
     }
     if (n < 0 && errno == EIO && in_background(fd)) {
@@ -137,9 +149,9 @@ bool reading_elsewhere() {
 }
 
 bool start_keyboard_reader(int fd, keyboard::Decoder decoder, std::vector<Keystroke> typed_ahead,
-                           void (*gone)()) {
+                           void (*gone)(), int wake_fd, void (*woken)()) {
   deliver(typed_ahead, key_ring);
-  auto* start = new (std::nothrow) ReaderStart{fd, std::move(decoder), gone};
+  auto* start = new (std::nothrow) ReaderStart{fd, std::move(decoder), gone, wake_fd, woken};
   if (start == nullptr) return false;
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);

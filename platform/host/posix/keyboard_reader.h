@@ -13,9 +13,11 @@ namespace host::posix {
 // Starts the reader on `fd`, on a thread with a small stack, with the caller's signal mask:
 // `typed_ahead` (keys read before, while the terminal answered the start-up queries) enter the
 // buffer first, and `decoder` goes on from where that read left it. When the console is gone for
-// good the reader calls `gone` on its thread and ends. False when no thread could be started.
+// good the reader calls `gone` on its thread and ends. When `wake_fd` (not -1) turns readable the
+// reader calls `woken` on its thread, which is to read the fd empty. False when no thread could be
+// started.
 bool start_keyboard_reader(int fd, keyboard::Decoder decoder, std::vector<Keystroke> typed_ahead,
-                           void (*gone)());
+                           void (*gone)(), int wake_fd = -1, void (*woken)() = nullptr);
 
 // Keys the reader holds or reads from now on that were typed before this call are dropped.
 void discard_held_keys();
@@ -29,8 +31,10 @@ bool reading_elsewhere();
 // terminal is not merely in another job's hands): each read goes through `decoder` into `ring`;
 // what the decoder holds after a read waits the lone-Esc wait for more, then is taken as it stands.
 // A read that would block waits for input. Keys decoded from bytes read before `discards` last
-// changed are dropped; `answers` follows the decoder's count of device-attributes answers.
+// changed are dropped; `answers` follows the decoder's count of device-attributes answers. Each
+// wait also watches `wake_fd`, and calls `woken` when it turns readable.
 void read_keys(int fd, keyboard::Decoder& decoder, KeyRing& ring,
-               const std::atomic<unsigned>& discards, std::atomic<unsigned>& answers);
+               const std::atomic<unsigned>& discards, std::atomic<unsigned>& answers,
+               int wake_fd = -1, void (*woken)() = nullptr);
 
 }  // namespace host::posix

@@ -1,12 +1,14 @@
 // The POSIX host: the console terminal, the standard handles, the clock, the environment and the
 // process exit, for the real programs.
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <thread>
 
 #include "platform/host/host.h"
@@ -50,18 +52,49 @@ HandleKind classify(int fd) {
   return HandleKind::character_device;
 }
 
-// Sends the screen's changes in one write; nothing when there are none.
-void flush_screen(RenderScope scope = RenderScope::all) {
-  screen_events.apply(screen, posix::console_size);
-  if (!screen.pending(scope)) return;
+// Taken by every flush, on the program's thread or the keyboard reader's; the counting loop never
+// takes it.
+std::mutex screen_lock;
+// The keyboard reader's poll wakes on this pipe when a resize or continue is noted.
+int wake_pipe[2] = {-1, -1};
+
+// Async-signal-safe: one byte into the pipe (a full pipe has a wake waiting already).
+void wake_reader() {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = ::write(wake_pipe[1], &byte, 1);
+}
+
+// Sends the screen's changes in one write; nothing when there are none. With screen_lock held.
+void flush_locked(RenderScope scope) {
+  screen_events.apply(screen, terminal_image, posix::console_size);
+  if (!pending(screen, terminal_image, scope)) return;
   // A resume never lands inside a flush. An ending signal may: the restore, prepared before the
   // write, then leaves the cursor below all that the flush writes.
   const posix::SignalBlock block(posix::SignalBlock::Which::stop_and_continue);
   static std::string out;
   out.clear();
-  screen.render(out, scope);
-  posix::screen_sent(screen);
+  render(screen, terminal_image, out, scope);
+  posix::screen_sent(terminal_view(screen, terminal_image));
   posix::write_console(out.data(), out.size());
+}
+
+// The program's flush: the model then stands still until the program's next change of it, and the
+// reader may draw it meanwhile.
+void flush_screen(RenderScope scope = RenderScope::all) {
+  const std::lock_guard lock(screen_lock);
+  flush_locked(scope);
+  screen_parked.store(true, std::memory_order_release);
+}
+
+// On the keyboard reader's thread, woken by a noted resize or continue: the repaint at once, while
+// the program leaves the model alone (in a run, or in a wait); else the program's next flush
+// makes it.
+void repaint_from_reader() {
+  char bytes[16];
+  while (::read(wake_pipe[0], bytes, sizeof bytes) > 0) {
+  }
+  const std::lock_guard lock(screen_lock);
+  if (screen_parked.load(std::memory_order_acquire)) flush_locked(RenderScope::all);
 }
 
 }  // namespace
@@ -79,19 +112,26 @@ bool start() {
   if (state.kinds[0] == HandleKind::console || state.kinds[1] == HandleKind::console) {
     posix::take_console(state.terminal);
   }
-  screen.reset(state.terminal.columns, state.terminal.rows, state.terminal.cursor_row,
-               state.terminal.cursor_column);
+  start_screen(screen, terminal_image, state.terminal.columns, state.terminal.rows,
+               state.terminal.cursor_row, state.terminal.cursor_column);
   if (state.terminal.fd >= 0 && state.kinds[0] == HandleKind::console) {
     // The reader thread keeps the table's signals blocked: their handlers run on this thread.
     const posix::SignalBlock block(posix::SignalBlock::Which::all);
-    state.keyboard_started =
-        posix::start_keyboard_reader(state.terminal.fd, std::move(state.terminal.decoder),
-                                     std::move(state.terminal.typed_ahead), posix::end_as_hang_up);
+    const bool can_wake = ::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) == 0;
+    state.keyboard_started = posix::start_keyboard_reader(
+        state.terminal.fd, std::move(state.terminal.decoder), std::move(state.terminal.typed_ahead),
+        posix::end_as_hang_up, can_wake ? wake_pipe[0] : -1, repaint_from_reader);
+    if (state.keyboard_started && can_wake) screen_events.set_waker(wake_reader);
   }
   return state.keyboard_started;
 }
 
 bool has_console() { return state.terminal.fd >= 0; }
+
+void unpark_screen() {
+  const std::lock_guard lock(screen_lock);
+  screen_parked.store(false, std::memory_order_relaxed);
+}
 
 HandleKind handle_kind(int handle) {
   if (handle >= 0 && handle < 3) return state.kinds[handle];
@@ -100,6 +140,7 @@ HandleKind handle_kind(int handle) {
 
 void write_handle(int handle, std::span<const std::uint8_t> bytes) {
   if (handle_kind(handle) == HandleKind::console) {
+    claim_screen();
     screen.teletype(bytes);
     return;
   }
@@ -121,6 +162,7 @@ int read_handle(int handle, std::span<std::uint8_t> bytes) {
 }
 
 void beep(unsigned /*frequency_hz*/, unsigned /*duration_ms*/) {
+  claim_screen();
   screen.ring_bell();
 }
 
@@ -167,9 +209,10 @@ void exit_process(int status) {
   // The cells now; the scroll region, the cursor and its visibility come with the restore. A
   // terminal that stops reading may hold this write: an ending signal still ends the process.
   flush_screen(RenderScope::before_restore);
+  claim_screen();  // no repaint after the last flush: the restore follows it
   // From here no signal ends the process before the restore is done and the status given.
   const posix::SignalBlock block(posix::SignalBlock::Which::all);
-  posix::screen_sent(screen);
+  posix::screen_sent(terminal_view(screen, terminal_image));
   posix::begin_exit();
   posix::restore_console();
   _exit(status);

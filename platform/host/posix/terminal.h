@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/host/keyboard/decoder.h"
-#include "platform/host/screen.h"
+#include "platform/host/screen_encoder.h"
 
 namespace host::posix {
 
@@ -32,9 +32,11 @@ Terminal open_console();
 // answer.
 std::optional<TerminalSize> console_size();
 
-// Takes the console over for the program's screen or keyboard: raw mode, then the cursor position
-// (and the keyboard protocol) asked of the terminal. Not called when the program uses neither, so
-// that a run with both standard handles redirected leaves the terminal alone.
+// Takes the console over for the program's screen or keyboard: raw mode, then the cursor position,
+// the keyboard protocol and Alt as an ESC prefix (xterm's meta-sends-escape, where it is off) asked
+// of the terminal, all put back by restore_console and taken again by resume_console. Not called
+// when the program uses neither, so that a run with both standard handles redirected leaves the
+// terminal alone.
 void take_console(Terminal& terminal);
 
 // Writes every byte to the file descriptor, retrying interrupted calls and partial writes, and
@@ -51,7 +53,7 @@ void write_console(const char* data, std::size_t size);
 // sequences that a signal handler writes, the restore (CAN, SGR 0, full scroll region, the cursor
 // at its place and shown) and the resume (the scroll region, the hidden cursor and its place back).
 // A continue also has the screen drawn again (host::screen_events).
-void screen_sent(const Screen& screen);
+void screen_sent(const TerminalView& view);
 
 // Puts the terminal back as found: the prepared restore, then the saved termios. The termios (and
 // with it the signal characters) comes back only once the restore has reached the terminal: where

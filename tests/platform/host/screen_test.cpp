@@ -1,25 +1,56 @@
 // The screen's encoder: the bytes one flush sends for a change, byte for byte. Each case draws its
 // `before` and flushes it (the cursor hidden), then makes its change; the next flush must send
 // exactly `bytes`.
-#include "platform/host/screen.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
+#include "platform/host/screen_encoder.h"
+
 namespace {
 
-using host::Screen;
+// The model and the terminal image of one terminal, driven as the stand-ins and a host drive them.
+struct Screen {
+  host::ScreenModel model;
+  host::TerminalImage image;
+
+  void reset(int columns, int rows, int cursor_row, int cursor_column) {
+    host::start_screen(model, image, columns, rows, cursor_row, cursor_column);
+  }
+  void set_mode(int columns, int rows) { host::lay_mode(model, image, columns, rows); }
+  void put_cell(int row, int column, std::uint8_t character, std::uint8_t attribute) {
+    model.put_cell(row, column, character, attribute);
+  }
+  void scroll_up(int top, int left, int bottom, int right, int lines, std::uint8_t character,
+                 std::uint8_t attribute) {
+    model.scroll_up(top, left, bottom, right, lines, character, attribute);
+  }
+  void set_cursor(int row, int column) { model.set_cursor(row, column); }
+  void set_cursor_visible(bool visible) { model.set_cursor_visible(visible); }
+  void set_scroll_region(int top, int bottom) { model.set_scroll_region(top, bottom); }
+  void reset_scroll_region() { model.reset_scroll_region(); }
+  int columns() const { return model.columns(); }
+  int rows() const { return model.rows(); }
+  bool pending(host::RenderScope scope = host::RenderScope::all) const {
+    return host::pending(model, image, scope);
+  }
+  void render(std::string& out, host::RenderScope scope = host::RenderScope::all) {
+    host::render(model, image, out, scope);
+  }
+  host::TerminalView terminal_view() const { return host::terminal_view(model, image); }
+};
 
 void write(Screen& s, int row, int column, std::string_view text) {
   for (const char c : text) s.put_cell(row, column++, static_cast<std::uint8_t>(c), 7);
 }
 
-// A 20 x 6 terminal, the cursor at the top left, hidden as the programs hide it.
+// A 20 x 6 terminal, the cursor at the top left, hidden as the programs hide it. The program's
+// area is put below the terminal, so that unwritten cells stay unknown.
 Screen hidden_screen() {
   Screen s;
   s.reset(20, 6, 0, 0);
+  s.image.set_area(6, 0);
   s.set_cursor_visible(false);
   return s;
 }
@@ -75,6 +106,19 @@ const Case cases[] = {
        write(s, 4, 0, "cd");
      },
      "\rab\r\ncd"},
+    {"EachLineGoesUpWithItsScroll",
+     [](Screen& s) {
+       s.set_scroll_region(0, 4);
+       write(s, 4, 0, "zz");
+     },
+     [](Screen& s) {
+       for (const char* line : {"ab", "cd"}) {
+         write(s, 4, 0, line);
+         s.scroll_up(0, 0, 4, 19, 1, ' ', 7);
+       }
+       write(s, 4, 0, "ef");
+     },
+     "\rab\r\ncd\r\nef"},
     {"OneRowWindowScrollIsAnErase",
      [](Screen& s) {
        s.set_scroll_region(0, 0);
@@ -177,6 +221,28 @@ TEST(ScreenSize, CapsWhatATerminalReports) {
     EXPECT_EQ(s.columns(), c.taken_columns);
     EXPECT_EQ(s.rows(), std::max(c.taken_rows, 2));  // a mode has a row outside its window
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The program's area, from the shell's cursor (row 2, column 3) to the row above the mode's last:
+// its first drawing blanks what it left unwritten there; a repaint sends the area again, and
+// nothing above it or on the last row.
+TEST(ScreenArea, UnwrittenCellsShowBlank) {
+  Screen s;
+  s.reset(20, 6, 2, 3);
+  s.set_cursor_visible(false);
+  s.set_scroll_region(0, 4);
+  write(s, 2, 3, "ab");
+  std::string first;
+  s.render(first);
+  EXPECT_EQ(first, "\x1b[?25l\x1b[1;5r\x1b[3;4H\x1b[0mab\x1b[K\r\n\x1b[K\r\n\x1b[K");
+  std::string again;
+  host::repaint(s.model, s.image);
+  s.render(again);
+  EXPECT_EQ(again, "\x1b[?25l\x1b[1;5r\x1b[3;4H\x1b[0mab\x1b[K\r\n\x1b[K\r\n\x1b[K");
 }
 
 }  // namespace

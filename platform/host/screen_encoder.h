@@ -1,0 +1,70 @@
+#pragma once
+// The encoder: the bytes that bring the terminal from its image (terminal_image.h) to the screen
+// model (screen_model.h), in the fewest it finds, and the layout of the mode on the terminal. Only
+// the hosts call it, at a flush and when the terminal changed behind the program's back.
+//
+// A cell goes out once the program has written it and the terminal is not known to show it; a cell
+// never written is never sent. The model's scrolls go out as the terminal's own scrolls, so that
+// cells unknown here move with them.
+//
+// The mode may have another size than the terminal, which may change its own. The mode lies on the
+// terminal with its first column on the terminal's first, and the view (the image's view_top)
+// decides which of its rows the terminal's rows show:
+// - at start the mode's rows are the terminal's from the top, unless the shell's cursor lies below
+//   the mode's last row: then that row lies on the cursor's row;
+// - a terminal with fewer rows than the mode shows a band of them that follows the cursor, by
+//   scrolling as the terminal itself would: the window's bottom row comes into view, and the last
+//   row, outside the window, when the cursor goes there. A one-row terminal shows the cursor's row;
+// - columns beyond the terminal's width are not shown; columns and rows of the terminal beyond the
+//   mode are never written, but a resize erases those below the program's first row;
+// - after a resize the view moves as the terminal moved its contents (just enough to keep the
+//   terminal's cursor in view), the terminal is erased from the program's first written row down (all
+//   of it after a change of width, which some terminals answer by rewrapping their lines), and every
+//   cell the program wrote is drawn again with the scroll region set anew.
+
+#include <string>
+
+#include "platform/host/screen_model.h"
+#include "platform/host/terminal_image.h"
+
+namespace host {
+
+// The terminal's side of the state, in its own rows and columns: what the restore and the resume a
+// signal handler writes need.
+struct TerminalView {
+  int cursor_row = 0;
+  int cursor_column = 0;
+  bool cursor_visible = true;
+  bool has_region = false;  // a scroll region narrower than the screen
+  int region_top = 0;
+  int region_bottom = 0;
+};
+
+// What render() sends: everything, or all but the scroll region, the cursor and its visibility,
+// which the restore at exit sets itself.
+enum class RenderScope { all, before_restore };
+
+// Starts over: a terminal of the given size (capped) with the cursor where the shell left it. The
+// mode takes the terminal's size, with at least two rows; every cell is unknown.
+void start_screen(ScreenModel& model, TerminalImage& image, int columns, int rows, int cursor_row,
+                  int cursor_column);
+// The display mode's size, chosen by the stand-in: every cell unwritten and unknown, the mode laid
+// on the terminal anew around the cursor (which moves with it).
+void lay_mode(ScreenModel& model, TerminalImage& image, int columns, int rows);
+// The terminal's size changed; the mode keeps its own. See the view above.
+void resize_terminal(ScreenModel& model, TerminalImage& image, int columns, int rows);
+// Another program may have drawn on the terminal: every cell the program wrote goes out again,
+// and the terminal's modes are set anew.
+void repaint(ScreenModel& model, TerminalImage& image);
+
+// Whether render() would send anything.
+bool pending(const ScreenModel& model, const TerminalImage& image,
+             RenderScope scope = RenderScope::all);
+// Appends the bytes that bring the terminal up to date, takes them as sent in the image, and
+// clears the model's damage record.
+void render(ScreenModel& model, TerminalImage& image, std::string& out,
+            RenderScope scope = RenderScope::all);
+
+TerminalView terminal_view(const ScreenModel& model, const TerminalImage& image);
+
+}  // namespace host
