@@ -139,24 +139,33 @@ if [ "${#all_missing[@]}" -gt 0 ]; then
   fi
 fi
 
-# run_suite SUITE: configure, build and test one preset, its output in <build>/test.log. Sets
-# result[SUITE], run[SUITE], failed[SUITE], reports[SUITE].
+# The suites' results: result[SUITE], run[SUITE], failed[SUITE], reports[SUITE] and the times.
 declare -A result=() run=() failed=() seconds=() build_seconds=() reports=() log=()
-run_suite() {
-  local s=$1 start=$SECONDS dir rdir
+
+# build_suite SUITE: configures and builds one preset, its output in <build>/test.log, and
+# writes "passed SECONDS" or "failed SECONDS" into <build>/build.status. It runs in the
+# background beside the other suites' builds, so it sets no variable of this shell.
+build_suite() {
+  local s=$1 start=$SECONDS dir status=passed
   dir=$(preset_dir "$s")
-  mkdir -p "$dir"
-  log[$s]=$dir/test.log
-  : >"${log[$s]}"
+  if ! quiet cmake --preset "$s" || ! quiet cmake --build --preset "$s" -j "$jobs"; then
+    status=failed
+  fi
+  echo "$status $((SECONDS - start))" >"$dir/build.status"
+}
+
+# test_suite SUITE: after its build, runs the preset's tests and sets the suite's results.
+test_suite() {
+  local s=$1 start=$SECONDS dir rdir status build_time
+  dir=$(preset_dir "$s")
   rdir=${reports_dir[$s]:-}
   run[$s]=0 failed[$s]=0 reports[$s]=-
-  echo "== $s: building (${log[$s]})"
-  if ! quiet cmake --preset "$s" || ! quiet cmake --build --preset "$s" -j "$jobs"; then
+  read -r status build_time <"$dir/build.status" || status=failed build_time=0
+  build_seconds[$s]=$build_time
+  if [ "$status" != passed ]; then
     result[$s]="build failed"
     tail -n 40 "${log[$s]}" >&2
-    build_seconds[$s]=$((SECONDS - start))
   else
-    build_seconds[$s]=$((SECONDS - start))
     if [ -n "$rdir" ]; then
       rm -rf "$rdir" && mkdir -p "$rdir"
     fi
@@ -183,7 +192,7 @@ run_suite() {
       result[$s]=passed
     fi
   fi
-  seconds[$s]=$((SECONDS - start))
+  seconds[$s]=$((build_time + SECONDS - start))
   echo "== $s: ${result[$s]} (${seconds[$s]} s)"
 }
 
@@ -204,6 +213,10 @@ quiet() {
   fi
 }
 
+# Every suite's build at once (a build's serial steps, its links above all, leave cores idle that
+# another's compiles then use), then the suites' tests one after another, on a machine that no
+# build loads any more: the end-to-end tests run the programs against the clock.
+runnable=()
 for s in "${asked[@]}"; do
   if [ -n "${blocked[$s]:-}" ]; then
     result[$s]=${blocked[$s]} run[$s]=0 failed[$s]=0 seconds[$s]=0 build_seconds[$s]=0
@@ -211,7 +224,22 @@ for s in "${asked[@]}"; do
     echo "== $s: ${result[$s]} (${missing[$s]})"
     continue
   fi
-  run_suite "$s"
+  dir=$(preset_dir "$s")
+  mkdir -p "$dir"
+  log[$s]=$dir/test.log
+  : >"${log[$s]}"
+  rm -f "$dir/build.status"
+  runnable+=("$s")
+done
+builds=()
+for s in "${runnable[@]}"; do
+  echo "== $s: building (${log[$s]})"
+  build_suite "$s" &
+  builds+=($!)
+done
+[ "${#builds[@]}" -eq 0 ] || wait "${builds[@]}"
+for s in "${runnable[@]}"; do
+  test_suite "$s"
 done
 
 # The table, then the line CI reads.
@@ -232,5 +260,6 @@ for s in "${asked[@]}"; do
 done
 # shellcheck disable=SC2059
 printf "$format" all "$total_run" "$total_failed" "$total_seconds" "$total_build" "" ""
+echo "The builds ran at once, so a suite's seconds overlap; the whole run took $SECONDS s."
 echo "total: $((total_run - total_failed)) passed, $total_failed failed"
 exit "$status"
