@@ -419,10 +419,81 @@ void lay_mode(ScreenModel& model, TerminalImage& image, int columns, int rows) {
   place_view(model, image, terminal_row, terminal_column);
 }
 
-void resize_terminal(ScreenModel& model, TerminalImage& image, int columns, int rows) {
+namespace {
+
+// The terminal rows the terminal's row `row` takes at `columns` once a terminal rewraps what it
+// shows of it (up to its last character known to stand there). The program ends each row with a
+// move, never a wrap, so a wider terminal joins none of them.
+int rewrapped_rows(const TerminalImage& image, int row, int columns) {
+  int length = 0;
+  for (int column = image.columns() - 1; column >= 0 && length == 0; --column) {
+    const ShownCell& cell = image.cell(row, column);
+    if (cell.known && cell.character != ' ' && cell.character != 0) length = column + 1;
+  }
+  return length > columns ? (length + columns - 1) / columns : 1;
+}
+
+// Where the resize put the program's area, from the cursor's answer: the area's first row on the
+// terminal now. The rows between the area's first and the cursor's moved as one with the cursor;
+// a terminal that rewraps them may have made more rows of them.
+int area_top_from(const TerminalImage& image, const CursorAnswer& answer, int columns,
+                  Rewrap rewrap) {
+  const int area_row = image.area_top();
+  const int cursor_row = image.sent.row;
+  const auto top = [&](bool rewrapped) {
+    const auto height = [&](int row) { return rewrapped ? rewrapped_rows(image, row, columns) : 1; };
+    int offset = rewrapped ? -(image.sent.column / columns) : 0;  // the cursor's row wrapped too
+    for (int row = area_row; row < cursor_row; ++row) offset -= height(row);
+    for (int row = cursor_row; row < area_row; ++row) offset += height(row);
+    return answer.row + offset;
+  };
+  switch (rewrap) {
+    case Rewrap::no:
+      return top(false);
+    case Rewrap::yes:
+      return top(true);
+    case Rewrap::unknown:
+      break;
+  }
+  // The higher of the two, so that no old copy of the program's rows stays above its area.
+  return std::min(top(false), top(true));
+}
+
+}  // namespace
+
+void resize_terminal(ScreenModel& model, TerminalImage& image, int columns, int rows,
+                     const std::optional<CursorAnswer>& cursor, Rewrap rewrap) {
   columns = std::clamp(columns, 1, max_columns);
   rows = std::clamp(rows, 1, max_rows);
   if (columns == image.columns() && rows == image.rows()) return;
+  const bool answered = cursor && image.drawn && image.sent.position_known &&
+                        cursor->row >= 0 && cursor->row < rows && cursor->column >= 0 &&
+                        cursor->column < columns;
+  if (answered) {
+    const int area_row = image.area_top() + image.view_top();
+    const int area_column = image.area_column();
+    const int top = area_top_from(image, *cursor, columns, rewrap);
+    image.resize(columns, rows);
+    const int low = rows >= model.rows() ? model.rows() - rows : 0;
+    const int high = rows >= model.rows() ? 0 : model.rows() - rows;
+    image.set_view_top(std::clamp(area_row - top, low, high));
+    // The area's first row as the view now puts it; the erase starts at the higher of it and the
+    // row the terminal moved the area to, so that neither leaves an old copy.
+    const int new_top = area_row - image.view_top();
+    PendingErase erase{true, std::min(top, new_top), 0};
+    if (erase.row == top && top == new_top) erase.column = area_column;
+    if (erase.column >= columns) ++erase.row, erase.column = 0;
+    if (erase.row < 0) erase.row = erase.column = 0;
+    if (new_top >= 0) {
+      image.set_area(new_top, area_column < columns ? area_column : 0);
+    } else {
+      image.set_area(0, 0);
+    }
+    image.forget();
+    image.erase = erase.row < rows ? erase : PendingErase{};
+    model.discard_scrolls();
+    return;
+  }
   // The terminal keeps its cursor in view by pushing its top rows out: the view follows it.
   const int cursor_on_terminal =
       image.sent.position_known ? image.sent.row : model.cursor_row() - image.view_top();
