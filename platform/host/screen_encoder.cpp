@@ -124,6 +124,7 @@ class Encoder {
 
   void replay(const ModelScroll& scroll);
   void hide_cursor_first();
+  void erase_lines(int row, int column);
   void encode_cells();
   void encode_row(int row, const Cell* cells);
   void follow_cursor(int cursor_row);
@@ -149,8 +150,12 @@ void Encoder::render(RenderScope scope) {
   if (erase.pending) {
     hide_cursor_first();
     send_attribute(7);
-    move_to(erase.row, erase.column, nullptr);
-    out_ += sequence::erase_below;
+    if (erase.whole_lines) {
+      erase_lines(erase.row, erase.column);
+    } else {
+      move_to(erase.row, erase.column, nullptr);
+      out_ += sequence::erase_below;
+    }
     image_.blank_below(erase.row, erase.column);
     erase = PendingErase{};
   }
@@ -201,6 +206,21 @@ void Encoder::replay(const ModelScroll& scroll) {
   send_attribute(7);  // the rows that open take the colours in force
   line_feeds(terminal_bottom, scroll.lines);
   image_.scroll(terminal_top, terminal_bottom, scroll.lines);
+}
+
+void Encoder::erase_lines(int row, int column) {
+  // A terminal that rewraps its lines to a new width (GNU screen) keeps a row's wrap mark through
+  // an erase, and would join the rows drawn there when it widens; deleted lines come back without.
+  send_region(0, image_.rows() - 1);
+  if (column > 0) {
+    move_to(row, column, nullptr);
+    out_ += sequence::erase_to_line_end;
+    ++row;
+  }
+  if (row >= image_.rows()) return;
+  move_to(row, 0, nullptr);
+  append_sequence(out_, [&](SequenceWriter& w) { w.delete_lines(image_.rows() - row); });
+  sent().position_known = false;  // the cursor goes to the first column on some terminals
 }
 
 void Encoder::hide_cursor_first() {
@@ -434,10 +454,15 @@ int rewrapped_rows(const TerminalImage& image, int row, int columns) {
 }
 
 // Where the resize put the program's area, from the cursor's answer: the area's first row on the
-// terminal now. The rows between the area's first and the cursor's moved as one with the cursor;
-// a terminal that rewraps them may have made more rows of them.
-int area_top_from(const TerminalImage& image, const CursorAnswer& answer, int columns,
-                  Rewrap rewrap) {
+// terminal now (`top`), and the highest row an old copy of it may take (`erase`). The rows between
+// the area's first and the cursor's moved as one with the cursor; a terminal that rewraps them may
+// have made more rows of them.
+struct AreaAfterResize {
+  int top = 0;
+  int erase = 0;
+};
+AreaAfterResize area_after_resize(const TerminalImage& image, const CursorAnswer& answer,
+                                  int columns, Rewrap rewrap) {
   const int area_row = image.area_top();
   const int cursor_row = image.sent.row;
   const auto top = [&](bool rewrapped) {
@@ -449,14 +474,14 @@ int area_top_from(const TerminalImage& image, const CursorAnswer& answer, int co
   };
   switch (rewrap) {
     case Rewrap::no:
-      return top(false);
+      return {top(false), top(false)};
     case Rewrap::yes:
-      return top(true);
+      return {top(true), top(true)};
     case Rewrap::unknown:
       break;
   }
-  // The higher of the two, so that no old copy of the program's rows stays above its area.
-  return std::min(top(false), top(true));
+  // Drawn where the rows stay when not rewrapped, erased from where they would go when rewrapped.
+  return {top(false), std::min(top(false), top(true))};
 }
 
 }  // namespace
@@ -469,19 +494,29 @@ void resize_terminal(ScreenModel& model, TerminalImage& image, int columns, int 
   const bool answered = cursor && image.drawn && image.sent.position_known &&
                         cursor->row >= 0 && cursor->row < rows && cursor->column >= 0 &&
                         cursor->column < columns;
-  if (answered) {
+  // Only a shorter terminal, or rows rewrapped into more, push the area's first row out at the top:
+  // an answer that says so otherwise comes from a terminal that moved its cursor on its own (one
+  // that blanks itself on a resize), and tells nothing.
+  const auto plausible = [&](const AreaAfterResize& area) {
+    return area.erase >= 0 || image.area_top() <= 0 || rows < image.rows() ||
+           (columns < image.columns() && rewrap != Rewrap::no);
+  };
+  std::optional<AreaAfterResize> area;
+  if (answered) area = area_after_resize(image, *cursor, columns, rewrap);
+  if (area && plausible(*area)) {
     const int area_row = image.area_top() + image.view_top();
     const int area_column = image.area_column();
-    const int top = area_top_from(image, *cursor, columns, rewrap);
     image.resize(columns, rows);
+    // A terminal as tall as the mode may push rows of it out at its top too (tmux, rewrapping at
+    // its bottom): the mode's rows above the area (the shell's) may go out of view.
     const int low = rows >= model.rows() ? model.rows() - rows : 0;
-    const int high = rows >= model.rows() ? 0 : model.rows() - rows;
-    image.set_view_top(std::clamp(area_row - top, low, high));
-    // The area's first row as the view now puts it; the erase starts at the higher of it and the
-    // row the terminal moved the area to, so that neither leaves an old copy.
+    const int high = rows >= model.rows() ? std::max(0, area_row) : model.rows() - rows;
+    image.set_view_top(std::clamp(area_row - area->top, low, high));
+    // The area's first row as the view now puts it; the erase starts at the highest of it and the
+    // rows the terminal may have moved the area to, so that none leaves an old copy.
     const int new_top = area_row - image.view_top();
-    PendingErase erase{true, std::min(top, new_top), 0};
-    if (erase.row == top && top == new_top) erase.column = area_column;
+    PendingErase erase{true, std::min(area->erase, new_top), 0};
+    if (erase.row == area->erase && area->erase == new_top) erase.column = area_column;
     if (erase.column >= columns) ++erase.row, erase.column = 0;
     if (erase.row < 0) erase.row = erase.column = 0;
     if (new_top >= 0) {
@@ -490,6 +525,7 @@ void resize_terminal(ScreenModel& model, TerminalImage& image, int columns, int 
       image.set_area(0, 0);
     }
     image.forget();
+    erase.whole_lines = true;
     image.erase = erase.row < rows ? erase : PendingErase{};
     model.discard_scrolls();
     return;
@@ -531,6 +567,7 @@ void resize_terminal(ScreenModel& model, TerminalImage& image, int columns, int 
     }
   }
   image.forget();
+  erase.whole_lines = true;
   image.erase = erase;
   model.discard_scrolls();
 }

@@ -268,6 +268,8 @@ TEST(ScreenResize, AreaFollowsTheCursorAnswer) {
       {"wider", 30, 8, host::CursorAnswer{6, 0}, Rewrap::unknown, 3, 0},
       {"narrower, not rewrapped", 10, 8, host::CursorAnswer{6, 0}, Rewrap::no, 3, 0},
       {"narrower, rewrapped", 10, 8, host::CursorAnswer{7, 0}, Rewrap::yes, 3, 0},
+      // As tmux does: the row more pushed out at the top, the shell's rows going up with it.
+      {"narrower, rewrapped and pushed", 10, 8, host::CursorAnswer{6, 0}, Rewrap::yes, 2, 1},
       // Row 4 is one row or two: the erase takes the row above the area with it.
       {"narrower, may be rewrapped", 10, 8, host::CursorAnswer{6, 0}, Rewrap::unknown, 2, 0},
       {"narrower, short rows only", 18, 8, host::CursorAnswer{6, 0}, Rewrap::unknown, 3, 0},
@@ -275,6 +277,8 @@ TEST(ScreenResize, AreaFollowsTheCursorAnswer) {
       {"shorter", 20, 5, host::CursorAnswer{4, 0}, Rewrap::unknown, 1, 2},
       {"wider, no answer", 30, 8, std::nullopt, Rewrap::unknown, 0, 0},
       {"answer beyond the screen", 30, 8, host::CursorAnswer{8, 0}, Rewrap::unknown, 0, 0},
+      // A terminal that blanked itself and homed its cursor: the area cannot have gone up.
+      {"wider, homed", 30, 8, host::CursorAnswer{0, 0}, Rewrap::unknown, 0, 0},
   };
   for (const ResizeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -290,8 +294,10 @@ TEST(ScreenResize, AreaFollowsTheCursorAnswer) {
     EXPECT_EQ(s.image.view_top(), c.view_top);
     std::string again;
     s.render(again);
-    // The erase comes first; the rows above it are left alone.
-    const std::string erase = "\x1b[0m\x1b[" + std::to_string(c.erase_row + 1) + "H\x1b[J";
+    // The erase comes first, as deleted lines; the rows above it are left alone.
+    const int deleted = c.rows - c.erase_row;
+    const std::string erase = "\x1b[0m\x1b[r\x1b[" + std::to_string(c.erase_row + 1) + "H\x1b[" +
+                              (deleted == 1 ? "" : std::to_string(deleted)) + "M";
     EXPECT_EQ(again.rfind(erase, 0), 0u) << testing::PrintToString(again);
   }
 }
