@@ -15,6 +15,10 @@ packages=(cmake g++ clang-14 libclang-rt-14-dev lld-14 llvm-14 pkg-config man-db
           # The package test (ci, clang, aarch64) and kzmeasure's: cpack's dpkg-shlibdeps and
           # file, lintian, and Python for both the tests and kzmeasure.
           dpkg-dev file lintian python3
+          # The real-terminal tests (label terminals): the terminal programs, an X server of
+          # their own for the X terminals, and X key events (the driving script is Python's).
+          xvfb xterm xdotool tmux screen kitty
+          libgl1-mesa-dri  # kitty under Xvfb: Mesa's software renderer
           # The aarch64 cross build: the compiler, qemu-user, the arm64 libraries it links and
           # the arm64 run-time libraries qemu loads the programs and tests with.
           g++-aarch64-linux-gnu qemu-user libc6:arm64 libstdc++6:arm64

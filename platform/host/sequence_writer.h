@@ -44,7 +44,10 @@ class SequenceWriter {
   SequenceWriter& delete_lines(int count);
   // DECSTBM: line feeds scroll rows top..bottom. Homes the cursor.
   SequenceWriter& scroll_region(int top, int bottom);
-  // SGR for a PC display attribute: the reset, then (unless it is the default 7) the foreground,
+  // DECSET or DECRST of a DEC private mode, and DECRQM, the question whether it is set.
+  SequenceWriter& dec_mode(int mode, bool set);
+  SequenceWriter& request_dec_mode(int mode);
+  // SGR for a PC display attribute: the reset, then (unless it is the normal attribute, 7) the foreground,
   // bright as 90-97, the background and blink.
   SequenceWriter& attribute(std::uint8_t attribute);
 

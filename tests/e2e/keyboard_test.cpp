@@ -228,6 +228,34 @@ TEST_P(E2eKeyboard, EscBeforeAnswers) {
   }
 }
 
+// A terminal or link that answers none of the start-up queries: the program starts on the bottom
+// row, wherever the shell's cursor was (row 2), and the banner's line ends scroll it up from
+// there; the answers that come late are no keys.
+TEST_P(E2eKeyboard, NoAnswers) {
+  e2e::PtyTerminal::Options options;
+  options.hold_answers = true;
+  Session s(GetParam(), options);
+  s.t.prefill("$ earlier\r\n$ ");
+  s.t.spawn(GetParam().command);
+  ASSERT_TRUE(s.t.wait_for_text(GetParam().banner, wait_limit)) << s.t.screen_text();
+  // On a row of its own, the first column, with nothing below it but its line ends.
+  int banner_row = 0;
+  for (int r = 1; r <= s.t.rows(); ++r) {
+    if (s.t.row_text(r).find(GetParam().banner) != std::string::npos) banner_row = r;
+  }
+  ASSERT_GT(banner_row, 2) << s.t.screen_text();
+  EXPECT_EQ(s.t.row_text(banner_row), GetParam().banner);
+  for (int r = banner_row + 1; r <= s.t.rows(); ++r) EXPECT_EQ(s.t.row_text(r), "") << r;
+  s.type("g");
+  ASSERT_TRUE(s.runs_reach(1)) << s.t.screen_text();
+  s.t.release_answers();
+  s.t.pump_for(settle);
+  EXPECT_EQ(s.prompts(), 0) << s.t.screen_text();
+  s.type("s");
+  ASSERT_TRUE(s.prompts_reach(1)) << s.t.screen_text();
+  s.quit();
+}
+
 // With the kitty keyboard protocol: releases and Alt-Esc do nothing, Esc quits, a raw ESC is
 // still Esc after the lone-Esc wait, and the mode pushed at start-up is popped at exit.
 TEST_P(E2eKeyboard, KittyProtocol) {
