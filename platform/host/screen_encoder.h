@@ -22,9 +22,11 @@
 //   says its cursor went (the answer to a query after the resize) the area moved with it, as far as
 //   the rows between them take at the new width; a terminal that may rewrap its lines (tmux, GNU
 //   screen, kitty) and a narrower width that cuts those rows leave two places, and the erase starts
-//   at the higher. Without an answer the view moves just enough to keep the terminal's cursor in
-//   view, and the erase starts at the program's first written row, or at the top after a change
-//   of width. The rows above the erase (the shell's) keep their text.
+//   at the higher. Without an answer, or with one that puts the area above the terminal's top where
+//   no resize could have (the terminal blanked itself and homed its cursor), the view moves just
+//   enough to keep the terminal's cursor in view, and the erase starts at the program's first
+//   written row, or at the top after a change of width. The rows above the erase (the shell's) keep
+//   their text; those below it go as deleted lines, which a rewrapping terminal opens anew.
 
 #include <optional>
 #include <string>
