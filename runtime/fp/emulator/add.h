@@ -32,7 +32,7 @@ namespace detail {
       sum = (sum >> 1) | extended_integer_bit;
       ++exponent;
     }
-    return round_and_pack(env, a.sign, exponent, sum, low, precision_of(env));
+    return round_and_pack_controlled(env, a.sign, exponent, sum, low);
   }
   std::uint64_t difference_low = 0 - low;
   std::uint64_t difference = a.significand - high - (low != 0);
@@ -53,7 +53,7 @@ namespace detail {
       exponent -= shift;
     }
   }
-  return round_and_pack(env, a.sign, exponent, difference, difference_low, precision_of(env));
+  return round_and_pack_controlled(env, a.sign, exponent, difference, difference_low);
 }
 
 // Every other pair of operands. NaNs keep their sign in a subtraction, so `b` arrives unflipped and

@@ -86,14 +86,14 @@ inline constexpr std::int64_t exp_hundred_twentieth45 = (std::int64_t{1} << 45) 
       exp_twenty_fourth + (((u76 >> 44) * exp_hundred_twentieth45) >> 14);
   const std::int64_t inner = low_terms + (((u2 >> 32) * (high_terms >> 28)) >> 30);
   const auto tail = static_cast<std::uint64_t>(multiply_shift(u2, inner, 63));  // × 2^90
-  // 2^x - 1 = (T - 1) + T u + T (E - u), × 2^124, the last with T to 64 bits. It has the sign of
-  // x, so its magnitude is sign(x) (T - 1) + sign(x) sign(t) T |u| + sign(x) T (E - u).
+  // 2^x - 1 = (T - 1) + T u + T (E - u), × 2^124 in two's complement, the last with T to 64
+  // bits. It has the sign of x, so its magnitude is that sum negated for a negative x.
   const u128 linear = shift_right_small(multiply_high(power, u_magnitude), 14);
   const u128 rest = shift_right_small(static_cast<u128>(high_half(power)) * tail, 28);
-  u128 r_magnitude =
-      add_wide(add_wide(negate_if(shift_right_small(power, 2) - (u128{1} << 124), x_mask),
-                        negate_if(linear, x_mask ^ t_mask)),
-               negate_if(rest, x_mask));
+  u128 r_magnitude = negate_if(
+      add_wide(add_wide(shift_right_small(power, 2) - (u128{1} << 124), negate_if(linear, t_mask)),
+               rest),
+      x_mask);
   const int normalised = normalize_wide(r_magnitude);
   return round_wide(env, x.sign, -124 - normalised, r_magnitude);
 }

@@ -50,8 +50,7 @@ struct SingleSpecial {
     // To nearest within single's normal range: the rounding increment carries into the exponent
     // field by itself, and only a carry into infinity needs the full routine.
     const std::int32_t field = exponent_field(x) - (extended_bias - single_bias);
-    if (static_cast<std::uint32_t>(field - 1) < 0xFE && rounding_of(env) == Rounding::nearest)
-        [[likely]] {
+    if (static_cast<std::uint32_t>(field - 1) < 0xFE && rounds_to_nearest(env)) [[likely]] {
       const std::uint64_t kept = x.significand >> 40;
       const std::uint64_t rest = x.significand & 0xFFFFFFFFFF;
       const std::uint64_t up = rest + (kept & 1) > 0x8000000000;
