@@ -71,7 +71,7 @@ inline bool adds_zero(const Environment& env, Extended a, Extended b) {
 // FADD (a + b) under precision and rounding control.
 [[gnu::always_inline]] inline Extended add(Environment& env, Extended a, Extended b) {
   using namespace detail;
-  if (is_normal(a) && is_normal(b)) [[likely]] {
+  if (both_normal(a, b)) [[likely]] {
     return add_finite(env, unpack_normal(a), unpack_normal(b));
   }
   if (adds_zero(env, a, b)) {
@@ -84,7 +84,7 @@ inline bool adds_zero(const Environment& env, Extended a, Extended b) {
 // FSUB (a - b) under precision and rounding control.
 [[gnu::always_inline]] inline Extended subtract(Environment& env, Extended a, Extended b) {
   using namespace detail;
-  if (is_normal(a) && is_normal(b)) [[likely]] {
+  if (both_normal(a, b)) [[likely]] {
     Unpacked ub = unpack_normal(b);
     ub.sign = !ub.sign;
     return add_finite(env, unpack_normal(a), ub);

@@ -34,7 +34,7 @@ namespace detail {
 // FDIV (a / b) under precision and rounding control.
 [[gnu::always_inline]] inline Extended divide(Environment& env, Extended a, Extended b) {
   using namespace detail;
-  if (is_normal(a) && is_normal(b)) [[likely]] {
+  if (both_normal(a, b)) [[likely]] {
     return divide_finite(env, unpack_normal(a), unpack_normal(b));
   }
   return take(env, divide_special(env.control, env.status, a, b));

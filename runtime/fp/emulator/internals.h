@@ -40,6 +40,22 @@ inline bool is_normal(Extended x) {
          static_cast<std::int64_t>(x.significand) < 0;
 }
 
+// True for two normal numbers: both integer bits in one test.
+inline bool both_normal(Extended a, Extended b) {
+  return static_cast<std::int64_t>(a.significand & b.significand) < 0 &&
+         static_cast<std::uint16_t>((a.sign_exponent & extended_max_exponent) - 1) <
+             extended_max_exponent - 1 &&
+         static_cast<std::uint16_t>((b.sign_exponent & extended_max_exponent) - 1) <
+             extended_max_exponent - 1;
+}
+// True for a positive normal a and a normal b.
+inline bool positive_and_normal(Extended a, Extended b) {
+  return static_cast<std::int64_t>(a.significand & b.significand) < 0 &&
+         static_cast<std::uint16_t>(a.sign_exponent - 1) < extended_max_exponent - 1 &&
+         static_cast<std::uint16_t>((b.sign_exponent & extended_max_exponent) - 1) <
+             extended_max_exponent - 1;
+}
+
 // True for a zero of either sign.
 inline bool is_zero(Extended x) {
   return (x.sign_exponent & extended_max_exponent) == 0 && x.significand == 0;

@@ -24,7 +24,7 @@ namespace detail {
 // FMUL (a × b) under precision and rounding control.
 [[gnu::always_inline]] inline Extended multiply(Environment& env, Extended a, Extended b) {
   using namespace detail;
-  if (is_normal(a) && is_normal(b)) [[likely]] {
+  if (both_normal(a, b)) [[likely]] {
     return multiply_finite(env, unpack_normal(a), unpack_normal(b));
   }
   return take(env, multiply_special(env.control, env.status, a, b));
