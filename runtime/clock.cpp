@@ -1,4 +1,5 @@
-#include "runtime/console_operations.h"
+#include "runtime/clock.h"
+
 #include "runtime/port.h"
 
 namespace rt {

@@ -1,12 +1,11 @@
 #include "runtime/console.h"
 
-#include <algorithm>
-
+#include "runtime/keyboard_flags.h"
+#include "runtime/message_table.h"
 #include "runtime/port.h"
+#include "runtime/termination.h"
 
 namespace rt {
-
-ConsoleState console;
 
 namespace {
 
@@ -14,9 +13,11 @@ constexpr std::uint8_t bell = 7, tab = 9, line_feed = 10, vertical_tab = 11, for
                        carriage_return = 13, cursor_right = 28, cursor_left = 29, cursor_up = 30,
                        cursor_down = 31;
 
-// The first screen operation. The port goes first: in a detached ZANDRY it raises error 68, and
-// the screen then counts as never taken over.
+// The first screen operation. A detached process has no screen to take: error 68, and the screen
+// counts as never taken over. The port goes first, so that the screen counts as taken over only
+// once it has been.
 void take_over_screen() {
+  if (keyboard_flags.detached) run_error(error::device_unavailable);
   if (console.screen_ready) return;
   const int columns =
       port::screen_take_over(console.set_own_mode, console.window_top, console.window_bottom);
@@ -31,16 +32,6 @@ void take_over_screen() {
 
 void send_cursor() {
   port::screen_set_cursor(console.cursor_row, console.cursor_column);
-}
-
-// The line-end rule on the cursor alone: column 1, the next row, or (from row R first taken to the
-// window's bottom row) the bottom row again. Returns whether the window must scroll.
-bool advance_line() {
-  console.cursor_column = 1;
-  if (console.cursor_row > console.window_bottom) console.cursor_row = console.window_bottom;
-  if (console.cursor_row == console.window_bottom) return true;
-  ++console.cursor_row;
-  return false;
 }
 
 void screen_line_end() {
@@ -149,36 +140,6 @@ void redirected_char(std::uint8_t character) {
 
 }  // namespace
 
-void console_init() {
-  const DisplayInfo display = port::display_query();
-  console.width = display.columns;
-  console.rows = display.rows;
-  console.window_top = 1;
-  console.window_bottom = display.rows - 1;
-  console.text_attribute = 7;
-  console.output_column = 1;
-  console.screen_ready = false;
-  console.pending_scroll = false;
-  console.set_own_mode = !display.mode_usable;
-  if (console.set_own_mode) {
-    // Setting the mode will clear the screen and home the cursor.
-    console.cursor_row = 1;
-    console.cursor_column = 1;
-    return;
-  }
-  console.cursor_row = display.cursor_row;
-  console.cursor_column = std::min(display.cursor_column, console.width);
-  if (console.cursor_row >= console.rows) {
-    // Started on the last row: the window scrolls once before the first output.
-    console.cursor_row = console.rows - 1;
-    console.pending_scroll = true;
-  }
-}
-
-void detect_redirection() {
-  console.stdout_redirected = port::handle_redirected(1);
-}
-
 void put_char(std::uint8_t character) {
   if (console.stdout_redirected) {
     redirected_char(character);
@@ -199,29 +160,6 @@ void put_string(std::span<const std::uint8_t> text) {
   take_over_screen();
   port::screen_write(console.cursor_row, console.cursor_column, text, console.text_attribute);
   console.cursor_column += static_cast<int>(text.size());
-}
-
-int line_width() {
-  return console.width;
-}
-
-int line_count() {
-  return console.stdout_redirected ? static_cast<std::uint8_t>(console.output_column - 1)
-                                   : console.cursor_column - 1;
-}
-
-void console_message_line_end() { advance_line(); }
-
-void console_shutdown() {
-  if (!console.screen_ready) return;
-  if (console.set_own_mode) {
-    // Setting the saved mode back clears the screen.
-    console.cursor_row = console.window_top;
-    console.cursor_column = 1;
-  }
-  const int column = std::min(console.cursor_column, console.width);
-  port::screen_restore(console.cursor_row, column);
-  console.screen_ready = false;
 }
 
 }  // namespace rt

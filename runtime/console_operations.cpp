@@ -22,7 +22,7 @@ void print_text(const String& text, LineMode mode) { print_item(text.bytes(), mo
 
 void print_number(float value, LineMode mode) {
   const String form = format_single(value);
-  std::uint8_t item[16] = {};
+  std::uint8_t item[longest_display_form + 1] = {};
   std::size_t length = 0;
   for (std::uint8_t c : form.bytes()) item[length++] = c;
   item[length++] = ' ';

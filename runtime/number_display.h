@@ -5,9 +5,14 @@
 // time's arithmetic never hands over, is the sign place and INF or NAN: " INF", "-INF", " NAN", and
 // "-NAN" for a NaN with its sign bit set, such as the x87's default NaN.
 
+#include <cstddef>
+
 #include "runtime/string.h"
 
 namespace rt {
+
+// The longest display form, the exponent form: the sign place, seven digits, the point and E+XX.
+inline constexpr std::size_t longest_display_form = 1 + 7 + 1 + 4;
 
 String format_single(float value);
 

@@ -2,6 +2,10 @@
 // The port: everything the shared run time asks of its build, in one place. KOLVEX's port
 // (runtime/realmode) speaks DOS and the PC BIOS, ZANDRY's port (runtime/protmode) the OS/2 calls; a
 // program links exactly one. Rows and columns are 1-based here, as the console state keeps them.
+// Calls run one way: the run time asks, the port answers with what the platform returned, and the
+// run time decides what it means (a keystroke's kind, a run-time error). Of a port only its
+// composition root (runtime/*/startup.cpp) calls the run time; the adapters reach it only through
+// the coprocessor's error handler it hands them.
 //
 // entry                   KOLVEX                                 ZANDRY
 // ----------------------  -------------------------------------  ----------------------------------
@@ -10,16 +14,17 @@
 // handles
 //   handle_redirected     44h/00h: not the console device        DosQHandType: a file, a pipe, or
 //                                                                no standard input/output bit
+//   handle_null_device    44h/00h: the null device bit           DosQHandType: a device with the
+//                                                                null device bit
 //   stdin_read_byte       3Fh                                    DosRead
 //   stdout_write_byte     40h                                    DosWrite
 // keyboard
-//   keyboard_setup        the enhanced flag (model byte,         standard input; with a screen,
-//                         0040:0096), standard input,            Ctrl-C ignored and binary mode
-//                         Ctrl-Break checking off                (keyboard type and Ctrl-Break:
-//                                                                protmode/keyboard_steps.h)
+//   keyboard_setup        the enhanced flag (model byte,         with a screen, Ctrl-C ignored and
+//                         0040:0096), Ctrl-Break checking off    binary mode; answers the keyboard
+//                                                                type asked before console_init
+//                                                                (protmode/keyboard_steps.h)
 //   key_request_nowait    INT 16h 01h/11h, then 00h/10h          KbdCharIn without wait
-//   key_wait_code         no-wait requests, idle in between      one no-wait request, then
-//                                                                KbdCharIn with wait
+//   key_request_wait      no-wait requests, idle in between      KbdCharIn with wait
 //   keyboard_restore      Ctrl-Break checking back               nothing: the mode and signal
 //                                                                actions stay as they are
 // screen
@@ -55,8 +60,6 @@
 //                                                                the code alias (DosCreateCSAlias)
 //                                                                just before fp_init
 //   before_fatal_report   nothing: it always has a screen        VioPopUp when detached
-//   exit_prompt_applies   neither standard handle redirected     standard output not redirected,
-//                                                                standard input not or detached
 //   exit_prompt_wait      a counted pause, then 0Ch/07h          DosSleep(500), KbdFlushBuffer,
 //                                                                KbdCharIn
 //   after_exit_prompt     nothing: no pop-up to end              VioEndPopUp
@@ -112,19 +115,26 @@ std::uint16_t code_segment();
 
 // Handles. Whether a standard handle is anything but the console device.
 bool handle_redirected(int handle);
+// Whether a standard handle is the null device.
+bool handle_null_device(int handle);
 // One byte of the redirected standard input, or nothing at its end.
 std::optional<std::uint8_t> stdin_read_byte();
 // Redirected standard output, one byte per call.
 void stdout_write_byte(std::uint8_t byte);
 
-// Keyboard. Sets the keyboard flags and prepares break handling (ZANDRY's extra steps are its own,
-// runtime/protmode/keyboard_steps.h).
-void keyboard_setup();
+// Keyboard. Prepares the keyboard and break handling; answers whether the keyboard is an enhanced
+// one (ZANDRY's extra steps are its own, runtime/protmode/keyboard_steps.h).
+bool keyboard_setup();
 // No-wait request: takes the waiting keystroke from the buffer into `key`; false when none waits.
 // The counting loop makes one per pass: its answer when none waits is kept short enough to inline.
 bool key_request_nowait(Keystroke& key);
-// The build's key_wait: one keystroke of a kind key_wait returns, classified by the shared rules.
-std::uint8_t key_wait_code();
+// Waiting request: waits until a keystroke arrives and takes it. `from_waiting_read` tells a
+// keystroke that a read which blocked for it delivered (ZANDRY) from one a no-wait request took.
+struct WaitedKeystroke {
+  Keystroke key;
+  bool from_waiting_read = false;
+};
+WaitedKeystroke key_request_wait();
 // Puts back what keyboard_setup changed.
 void keyboard_restore();
 
@@ -164,8 +174,6 @@ void remove_fpu_error_handler();
 [[noreturn]] void program_start(const ModuleDescriptor& main_module);
 // Before the fatal report is written.
 void before_fatal_report();
-// Whether the "Hit any key" step is shown, by the build's condition on the redirections.
-bool exit_prompt_applies();
 // The pause, the typed-ahead keys discarded, one key waited for without echo.
 void exit_prompt_wait();
 // After the exit prompt's step, whether or not it was shown.

@@ -1,8 +1,7 @@
 #include "runtime/startup.h"
 
-#include "runtime/console.h"
-#include "runtime/console_operations.h"
-#include "runtime/keyboard.h"
+#include "runtime/console_state.h"
+#include "runtime/keyboard_flags.h"
 #include "runtime/message_table.h"
 #include "runtime/termination.h"
 

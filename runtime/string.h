@@ -35,4 +35,8 @@ class String {
   std::array<std::uint8_t, max_length> bytes_{};
 };
 
+// The run time's empty string constant, one object for the whole program; seen whole by every
+// caller, so that comparing a poll's result with it costs no load when the poll found nothing.
+inline constexpr String empty_string{};
+
 }  // namespace rt

@@ -4,10 +4,10 @@
 
 #include <string_view>
 
-#include "runtime/console.h"
-#include "runtime/console_operations.h"
+#include "runtime/console_state.h"
 #include "runtime/fp/fp_errors.h"
 #include "runtime/fp/fp_support.h"
+#include "runtime/keyboard_flags.h"
 #include "runtime/main_module.h"
 #include "runtime/message_table.h"
 #include "runtime/port.h"
@@ -42,6 +42,14 @@ void write_hex4(std::uint16_t value) {
 std::string_view text_or_unprintable(std::uint16_t id) {
   if (auto text = message_text(id)) return *text;
   return message_text(error_message(error::unprintable)).value_or("");
+}
+
+// The "Hit any key" step is shown on a screen the user can answer from: standard output not
+// redirected, and standard input not redirected either, or the process detached (it answers from
+// the pop-up's keyboard).
+bool exit_prompt_applies() {
+  return !console.stdout_redirected &&
+         (!keyboard_flags.stdin_redirected || keyboard_flags.detached);
 }
 
 }  // namespace
@@ -115,7 +123,7 @@ void terminate_program(int status) {
   run_state.terminating = true;
   if (run_state.error_code < error::first_start_up_error) {
     if (run_state.error_code != 0) {
-      if (port::exit_prompt_applies()) {
+      if (exit_prompt_applies()) {
         write_message("\r\n");
         write_message(message_text(message::hit_any_key).value_or(""));
         port::exit_prompt_wait();

@@ -31,6 +31,12 @@ extern RunState run_state;
 // The core-failure report alone, for a failure before the run time is set up.
 void write_core_failure(std::uint8_t n);
 
+// The normal end: the termination sequence with status 0.
+[[noreturn]] void program_end();
+// The end of the main module's code: the no-resume error during the termination, else the normal
+// end.
+[[noreturn]] void module_end();
+
 // The termination sequence shared by every end, with the exit status.
 [[noreturn]] void terminate_program(int status);
 

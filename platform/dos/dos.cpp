@@ -1,15 +1,12 @@
 #include "platform/dos/dos.h"
 
+#include "platform/dos/hardware.h"
 #include "platform/dos/keyboard.h"
-#include "platform/dos/machine.h"
 #include "platform/dos/video.h"
 #include "platform/host/host.h"
 
 namespace dos {
-TimeOfDay get_time() {
-  const host::TimeOfDay t = host::local_time();
-  return {t.hour, t.minute, t.second, t.hundredths};
-}
+host::TimeOfDay get_time() { return host::local_time(); }
 
 Version get_version() { return {machine().dos_major, machine().dos_minor}; }
 
@@ -57,7 +54,6 @@ std::uint8_t flush_and_read_key() {
   return static_cast<std::uint8_t>(keyboard_read(false));
 }
 
-const std::vector<std::string>& environment() { return host::environment(); }
 
 ResizeResult resize_memory_block(std::uint16_t paragraphs) {
   // The block can grow only into the free memory that follows it at load.

@@ -4,19 +4,13 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
-#include <vector>
+
+#include "platform/host/host.h"
 
 namespace dos {
 
-// Function 2Ch: time of day (CH hour, CL minute, DH second, DL hundredths).
-struct TimeOfDay {
-  std::uint8_t hour = 0;
-  std::uint8_t minute = 0;
-  std::uint8_t second = 0;
-  std::uint8_t hundredths = 0;
-};
-TimeOfDay get_time();
+// Function 2Ch: time of day (CH hour, CL minute, DH second, DL hundredths), the host's own record.
+host::TimeOfDay get_time();
 
 // Function 30h: version, AL major and AH minor.
 struct Version {
@@ -48,9 +42,6 @@ void set_break_state(std::uint8_t state);
 
 // Function 0Ch with AL = 07h: flushes the type-ahead buffer, then reads one character without echo.
 std::uint8_t flush_and_read_key();
-
-// The environment block's entries (the PSP's environment segment).
-const std::vector<std::string>& environment();
 
 // Function 4Ah: resizes the program's memory block (from its PSP) to `paragraphs`. On failure
 // (carry set, error 8) `largest` is the most the block can have.

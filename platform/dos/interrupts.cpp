@@ -2,8 +2,7 @@
 
 #include <array>
 
-#include "platform/dos/machine.h"
-#include "platform/host/fault_traps.h"
+#include "platform/dos/hardware.h"
 #include "platform/host/x87_words.h"
 
 namespace dos {
@@ -20,10 +19,10 @@ std::uint8_t pic_mask = 0;
 host::FaultAction on_fpu_fault(const host::FpuFault& fault) {
   // Without the coprocessor's error-summary bit the interrupt is not its error: it goes to what the
   // vector held before, which here is the BIOS's return.
-  if (nmi_handler == nullptr || !(fault.status & x87_words::status::error_summary)) return host::FaultAction::resume;
-  const CoprocessorError error{fault.status, fault.control, fault.opcode, fault.address};
-  return nmi_handler(error) == NmiAction::divert ? host::FaultAction::divert
-                                                 : host::FaultAction::resume;
+  if (nmi_handler == nullptr || !(fault.status & x87_words::status::error_summary)) {
+    return host::FaultAction::resume;
+  }
+  return nmi_handler(fault);
 }
 
 // Runs on the interrupted thread's stack, out of signal context, as the interrupt's handler would.

@@ -7,17 +7,13 @@
 
 #include <cstdint>
 
+#include "platform/host/fault_traps.h"
+
 namespace dos {
 
-struct CoprocessorError {
-  std::uint16_t status = 0;
-  std::uint16_t control = 0;
-  std::uint16_t opcode = 0;
-  std::uintptr_t address = 0;
-};
-enum class NmiAction { resume, divert };
-// Runs in the interrupt (signal) context: only records.
-using NmiHandler = NmiAction (*)(const CoprocessorError&);
+// The coprocessor's error as the host's trap records it. Runs in the interrupt (signal) context:
+// only records.
+using NmiHandler = host::FpuFaultHandler;
 
 void set_coprocessor_error_vector(NmiHandler handler, void (*divert_to)());
 void restore_coprocessor_error_vector();

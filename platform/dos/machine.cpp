@@ -8,30 +8,16 @@
 
 namespace dos {
 
-namespace {
-MachineDescription the_machine;
-PcMemory the_memory;
-}  // namespace
-
-MachineDescription& machine() { return the_machine; }
-PcMemory& memory() { return the_memory; }
-
-std::uint16_t read_bios_word(std::size_t offset) {
-  return static_cast<std::uint16_t>(the_memory.bios_data[offset] |
-                                    (the_memory.bios_data[offset + 1] << 8));
-}
-
-void write_bios_word(std::size_t offset, std::uint16_t value) {
-  the_memory.bios_data[offset] = static_cast<std::uint8_t>(value);
-  the_memory.bios_data[offset + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
 bool power_on() {
-  MachineDescription& m = the_machine;
+  MachineDescription& m = machine();
   host::settings.enhanced_keyboard = m.enhanced_keyboard;
   const bool keyboard_up = host::start();
-  if (m.coprocessor_from_host) m.coprocessor = host::cpu_has_coprocessor();
-  PcMemory& mem = the_memory;
+  // The machine's coprocessor is the host's x87: a processor without one has none to report,
+  // whatever the description says.
+  if (m.coprocessor_from_host || !host::cpu_has_coprocessor()) {
+    m.coprocessor = host::cpu_has_coprocessor();
+  }
+  PcMemory& mem = memory();
   mem = PcMemory{};
 
   // The display: the adapter's usual text mode (or the one the machine was left in) sized by the

@@ -30,32 +30,6 @@ int columns() {
 
 }  // namespace
 
-std::size_t VideoMemory::size() const {
-  return 2u * static_cast<std::size_t>(host::screen.columns()) *
-         static_cast<std::size_t>(host::screen.rows());
-}
-
-std::uint8_t VideoMemory::operator[](std::size_t offset) const {
-  if (offset >= size()) return 0;
-  const int cell = static_cast<int>(offset / 2);
-  const host::Cell& c = host::screen.cell(cell / columns(), cell % columns());
-  return (offset & 1) ? c.attribute : c.character;
-}
-
-void VideoMemory::write(std::size_t offset, std::uint8_t value) {
-  if (offset >= size()) return;
-  host::claim_screen();
-  const int cell = static_cast<int>(offset / 2);
-  const int row = cell / columns();
-  const int column = cell % columns();
-  const host::Cell& c = host::screen.cell(row, column);
-  if (offset & 1) {
-    host::screen.put_cell(row, column, c.character, value);
-  } else {
-    host::screen.put_cell(row, column, value, c.attribute);
-  }
-}
-
 void lay_out_video_mode(std::uint8_t mode) {
   PcMemory& mem = memory();
   const auto [columns, rows] = mode_size(mode);
@@ -81,7 +55,7 @@ void set_video_mode(std::uint8_t mode) {
     // The display shows the new mode's memory, blank.
     for (int row = 0; row < host::screen.rows(); ++row) {
       for (int column = 0; column < host::screen.columns(); ++column) {
-        host::screen.put_cell(row, column, ' ', 7);
+        host::screen.put_cell(row, column, ' ', host::normal_attribute);
       }
     }
   }

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/dos/machine.h"
+#include "platform/dos/hardware.h"
 
 namespace dos {
 

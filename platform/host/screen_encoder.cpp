@@ -77,10 +77,10 @@ struct Layout {
     buffer.assign(cells, cells + model.columns());
     for (int column = 0; in_rows && column < model.columns(); ++column) {
       if (!buffer[column].written && in_area(terminal_row, column)) {
-        buffer[column] = Cell{' ', 7, true};
+        buffer[column] = Cell{' ', normal_attribute, true};
       }
     }
-    if (sign) buffer[image.columns() - 1] = Cell{cut_sign, 7, true};
+    if (sign) buffer[image.columns() - 1] = Cell{cut_sign, normal_attribute, true};
     return buffer.data();
   }
   // Whether a row of cells (the model's row `row`, or a copy of it) has a cell to send.
@@ -148,7 +148,7 @@ void Encoder::render(RenderScope scope) {
   PendingErase& erase = image_.erase;
   if (erase.pending) {
     hide_cursor_first();
-    send_attribute(7);
+    send_attribute(normal_attribute);
     move_to(erase.row, erase.column, nullptr);
     out_ += sequence::erase_below;
     image_.blank_below(erase.row, erase.column);
@@ -198,7 +198,7 @@ void Encoder::replay(const ModelScroll& scroll) {
   }
   hide_cursor_first();
   send_region(terminal_top, terminal_bottom);
-  send_attribute(7);  // the rows that open take the colours in force
+  send_attribute(normal_attribute);  // the rows that open take the colours in force
   line_feeds(terminal_bottom, scroll.lines);
   image_.scroll(terminal_top, terminal_bottom, scroll.lines);
 }
@@ -245,7 +245,7 @@ void Encoder::encode_row(int row, const Cell* cells) {
       for (int c = column; c < width; ++c) count += to_send(c) ? 1 : 0;
       if (count >= 3) {
         move_to(terminal_row, column, cells);
-        send_attribute(7);
+        send_attribute(normal_attribute);
         out_ += sequence::erase_to_line_end;
         image_.blank_to_row_end(terminal_row, column);
         return;
@@ -274,7 +274,7 @@ void Encoder::scroll_view(int lines) {
   const int rows = image_.rows();
   if (std::abs(lines) >= rows) {
     // Nothing in view stays: erase the terminal (the view then covers it all) and draw the band.
-    send_attribute(7);
+    send_attribute(normal_attribute);
     move_to(0, 0, nullptr);
     out_ += sequence::erase_below;
     image_.blank_below(0, 0);
@@ -282,7 +282,7 @@ void Encoder::scroll_view(int lines) {
     return;
   }
   send_region(0, rows - 1);
-  send_attribute(7);
+  send_attribute(normal_attribute);
   if (lines > 0) {
     line_feeds(rows - 1, lines);
   } else {

@@ -86,7 +86,7 @@ void ScreenModel::scroll_up(int top, int left, int bottom, int right, int lines,
 void ScreenModel::teletype(std::span<const std::uint8_t> bytes) {
   const auto line_feed = [this] {
     if (cursor_row_ == scroll_bottom_) {
-      scroll_up(scroll_top_, 0, scroll_bottom_, columns_ - 1, 1, ' ', 7);
+      scroll_up(scroll_top_, 0, scroll_bottom_, columns_ - 1, 1, ' ', normal_attribute);
     } else if (cursor_row_ < rows_ - 1) {
       ++cursor_row_;
     }
@@ -115,7 +115,7 @@ void ScreenModel::teletype(std::span<const std::uint8_t> bytes) {
           cursor_column_ = 0;
           line_feed();
         }
-        put_cell(cursor_row_, cursor_column_, byte, 7);
+        put_cell(cursor_row_, cursor_column_, byte, normal_attribute);
         ++cursor_column_;
         break;
     }

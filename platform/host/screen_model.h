@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/attribute.h"
+
 namespace host {
 
 // The largest terminal the host takes: a terminal that reports more columns or rows counts as this
@@ -34,10 +36,10 @@ inline TerminalSize terminal_size(unsigned columns, unsigned rows) {
 
 struct Cell {
   std::uint8_t character = ' ';
-  std::uint8_t attribute = 7;
+  std::uint8_t attribute = normal_attribute;
   bool written = false;  // the program wrote it (or blanked it by a scroll)
 
-  bool blank() const { return written && character == ' ' && attribute == 7; }
+  bool blank() const { return written && character == ' ' && attribute == normal_attribute; }
 };
 
 // A scroll of whole rows, as the terminal's own line feeds would make it. `before` holds the rows

@@ -1,5 +1,7 @@
 #include "platform/host/sequence_writer.h"
 
+#include "platform/host/attribute.h"
+
 namespace host {
 namespace {
 
@@ -55,7 +57,7 @@ SequenceWriter& SequenceWriter::scroll_region(int top, int bottom) {
 
 SequenceWriter& SequenceWriter::attribute(std::uint8_t attribute) {
   text("\x1b[0");
-  if (attribute != 7) {
+  if (attribute != normal_attribute) {
     const int foreground = attribute & 0x07;
     const int background = (attribute >> 4) & 0x07;
     text(";").number(((attribute & 0x08) ? 90 : 30) + ansi_colour[foreground]);

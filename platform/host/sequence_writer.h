@@ -41,7 +41,7 @@ class SequenceWriter {
   SequenceWriter& cursor_column(int column);
   // DECSTBM: line feeds scroll rows top..bottom. Homes the cursor.
   SequenceWriter& scroll_region(int top, int bottom);
-  // SGR for a PC display attribute: the reset, then (unless it is the default 7) the foreground,
+  // SGR for a PC display attribute: the reset, then (unless it is the normal attribute, 7) the foreground,
   // bright as 90-97, the background and blink.
   SequenceWriter& attribute(std::uint8_t attribute);
 

@@ -71,14 +71,14 @@ void TerminalImage::scroll(int top, int bottom, int lines) {
   }
   const int opened = std::min(std::abs(lines), height);
   const int first = lines > 0 ? bottom - opened + 1 : top;
-  std::fill(row_begin(first), row_begin(first + opened), ShownCell{' ', 7, true});
+  std::fill(row_begin(first), row_begin(first + opened), ShownCell{' ', normal_attribute, true});
   // The opened rows are blank where the model may hold text: they are to be compared.
   std::fill(stale_.begin() + first, stale_.begin() + first + opened, 1);
   stale_count_ = static_cast<int>(std::count(stale_.begin(), stale_.end(), 1));
 }
 
 void TerminalImage::blank_to_row_end(int row, int column) {
-  for (int c = column; c < columns_; ++c) at(row, c) = ShownCell{' ', 7, true};
+  for (int c = column; c < columns_; ++c) at(row, c) = ShownCell{' ', normal_attribute, true};
 }
 
 void TerminalImage::blank_below(int row, int column) {

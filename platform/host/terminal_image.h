@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/host/attribute.h"
+
 namespace host {
 
 struct ShownCell {
   std::uint8_t character = ' ';
-  std::uint8_t attribute = 7;
+  std::uint8_t attribute = normal_attribute;
   bool known = false;
 };
 

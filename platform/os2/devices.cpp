@@ -1,6 +1,7 @@
 // The stand-in's devices and signals: DosOpen, DosDevIOCtl and DosClose for the keyboard device
 // "KBD$", and DosSetSigHandler.
 #include <cstring>
+#include <iterator>
 
 #include "platform/os2/doscalls.h"
 #include "platform/os2/machine.h"

@@ -6,23 +6,8 @@
 namespace os2 {
 
 namespace {
-SystemDescription the_system;
-SystemState the_state;
-// The one code alias the stand-in hands out, and whether it is held.
+// The one code alias the stand-in hands out.
 constexpr std::uint16_t alias_selector = 0x005F;
-bool alias_held = false;
-}
-
-SystemDescription& system() { return the_system; }
-SystemState& state() { return the_state; }
-
-bool power_on() {
-  the_state = SystemState{};
-  alias_held = false;
-  host::settings.enhanced_keyboard = the_system.enhanced_keyboard;
-  const bool keyboard_up = host::start();
-  if (the_system.coprocessor_from_host) the_system.coprocessor = host::cpu_has_coprocessor();
-  return keyboard_up;
 }
 
 std::uint16_t DosGetDateTime(DateTime* date_time) {
@@ -91,49 +76,47 @@ std::uint16_t DosBeep(std::uint16_t frequency, std::uint16_t duration) {
 
 std::uint16_t DosDevConfig(void* information, std::uint16_t item, std::uint16_t /*reserved*/) {
   if (item != DEVCONFIG_COPROCESSOR) return ERROR_INVALID_PARAMETER;
-  *static_cast<std::uint8_t*>(information) = the_system.coprocessor ? 1 : 0;
+  *static_cast<std::uint8_t*>(information) = system().coprocessor ? 1 : 0;
   return NO_ERROR;
 }
 
 std::uint16_t DosCreateCSAlias(std::uint16_t /*data_selector*/, std::uint16_t* code_selector) {
-  if (alias_held) return ERROR_NOT_ENOUGH_MEMORY;
-  alias_held = true;
+  if (state().alias_held) return ERROR_NOT_ENOUGH_MEMORY;
+  state().alias_held = true;
   *code_selector = alias_selector;
   return NO_ERROR;
 }
 
 std::uint16_t DosFreeSeg(std::uint16_t selector) {
-  if (selector != alias_selector || !alias_held) return ERROR_ACCESS_DENIED;
-  alias_held = false;
+  if (selector != alias_selector || !state().alias_held) return ERROR_ACCESS_DENIED;
+  state().alias_held = false;
   return NO_ERROR;
 }
 
 std::uint16_t DosGetVersion(std::uint16_t* version) {
-  *version = static_cast<std::uint16_t>((the_system.version_major << 8) | the_system.version_minor);
+  *version = static_cast<std::uint16_t>((system().version_major << 8) | system().version_minor);
   return NO_ERROR;
 }
 
 std::uint16_t DosGetMachineMode(std::uint8_t* mode) {
-  *mode = the_system.protected_mode ? MACHINE_MODE_PROTECTED : 0;
+  *mode = system().protected_mode ? MACHINE_MODE_PROTECTED : 0;
   return NO_ERROR;
 }
 
 std::uint16_t DosReallocSeg(std::uint16_t /*size*/, std::uint16_t /*selector*/) {
-  return the_system.data_segment_grows ? NO_ERROR : ERROR_NOT_ENOUGH_MEMORY;
+  return system().data_segment_grows ? NO_ERROR : ERROR_NOT_ENOUGH_MEMORY;
 }
 
 std::uint16_t DosGetInfoSeg(std::uint16_t* global_selector, std::uint16_t* local_selector) {
-  *global_selector = the_system.global_info_selector;
-  *local_selector = the_system.local_info_selector;
+  *global_selector = system().global_info_selector;
+  *local_selector = system().local_info_selector;
   return NO_ERROR;
 }
 
 std::uint16_t DosError(std::uint16_t flag) {
-  the_system.hard_error_popups = (flag & 1) != 0;
+  system().hard_error_popups = (flag & 1) != 0;
   return NO_ERROR;
 }
-
-const std::vector<std::string>& environment() { return host::environment(); }
 
 void DosExit(std::uint16_t /*action*/, std::uint16_t result) {
   host::exit_process(result & 0xFF);

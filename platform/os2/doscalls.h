@@ -3,8 +3,8 @@
 // (0 for success).
 
 #include <cstdint>
-#include <string>
-#include <vector>
+
+#include "platform/host/fault_traps.h"
 
 namespace os2 {
 
@@ -66,9 +66,6 @@ std::uint16_t DosGetInfoSeg(std::uint16_t* global_selector, std::uint16_t* local
 // 1: hard errors are shown in the system's pop-up; 0: they come back to the caller as result codes.
 std::uint16_t DosError(std::uint16_t flag);
 
-// The environment segment's entries.
-const std::vector<std::string>& environment();
-
 // Devices (devices.cpp). DosOpen opens an existing device by name ("KBD$" is the only one); the
 // handle serves DosDevIOCtl until DosClose. Category 4 function 0x77 answers the keyboard type: three
 // words, the first non-zero for an enhanced keyboard.
@@ -107,15 +104,12 @@ namespace os2 {
 // raises it. For vector 16 the handler runs at the exception (in signal context) and may resume the
 // faulting instruction or divert the thread to `divert_to`, which never returns. A divide error
 // cannot be resumed: the thread is diverted at once, and the handler runs there before `divert_to`.
-// A null handler puts the system's own back.
-struct ExceptionContext {
-  std::uint16_t status = 0;
-  std::uint16_t control = 0;
-  std::uint16_t opcode = 0;
-  std::uintptr_t address = 0;
-};
-enum class ExceptionAction { resume, divert };
-using ExceptionHandler = ExceptionAction (*)(const ExceptionContext&);
+// A null handler puts the system's own back. The handler gets the host's trap record: the x87's
+// status, control word and opcode, and the faulting instruction (a divide error has the address
+// alone).
+using ExceptionContext = host::FpuFault;
+using ExceptionAction = host::FaultAction;
+using ExceptionHandler = host::FpuFaultHandler;
 constexpr std::uint16_t VECTOR_DIVIDE_ERROR = 0;
 constexpr std::uint16_t VECTOR_OVERFLOW = 4;
 constexpr std::uint16_t VECTOR_COPROCESSOR_ERROR = 16;

@@ -20,9 +20,7 @@ void on_divide_error() {
 
 host::FaultAction on_fpu_fault(const host::FpuFault& fault) {
   if (coprocessor_handler == nullptr) return host::FaultAction::resume;
-  const ExceptionContext context{fault.status, fault.control, fault.opcode, fault.address};
-  return coprocessor_handler(context) == ExceptionAction::divert ? host::FaultAction::divert
-                                                                  : host::FaultAction::resume;
+  return coprocessor_handler(fault);
 }
 
 }  // namespace

@@ -11,7 +11,9 @@ struct SystemDescription {
   bool protected_mode = true;      // DosGetMachineMode
   bool enhanced_keyboard = true;   // KBD$ category 4 function 77h answers a non-zero type
   bool keyboard_device_opens = true;
-  bool coprocessor = true;         // DosDevConfig item 3; power_on() takes it from the host
+  // DosDevConfig item 3. power_on() takes it from the host, or keeps it when told to (not from
+  // the host) on a processor with an x87; without one, there is none.
+  bool coprocessor = true;
   bool coprocessor_from_host = true;
   bool data_segment_grows = true;  // DosReallocSeg to 64 KB succeeds
   bool keyboard_type_answers = true;  // the KBD$ keyboard-type query succeeds
@@ -34,6 +36,7 @@ struct SystemState {
   int keyboard_device_opens = 0;
   int keyboard_type_queries = 0;
   int keyboard_device_closes = 0;
+  bool alias_held = false;  // the code alias DosCreateCSAlias handed out is not freed yet
 };
 SystemState& state();
 

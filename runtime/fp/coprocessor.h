@@ -1,14 +1,12 @@
 #pragma once
 // The coprocessor's side of the floating-point support, for the processor built for: on x86-64 the
-// x87 and its error handler (coprocessor_x86_64.cpp); elsewhere there is no coprocessor to use, and
-// fp_init takes the emulator whatever the platform answers (coprocessor_generic.cpp).
+// x87 and its error handler (coprocessor_x86_64.cpp); elsewhere nothing, since the machine reports
+// no coprocessor there and fp_init never chooses one (coprocessor_generic.cpp).
 
 #include <cstdint>
 
 namespace rt::fp::coprocessor {
 
-// Whether the program's arithmetic can run on a coprocessor at all.
-bool available();
 // Installs the coprocessor's error handler with the port: a reportable code is held for the next
 // standalone wait (KOLVEX) or diverts the program to the registered error handler at once.
 void install();

@@ -1,11 +1,9 @@
-// No coprocessor: fp_init never chooses one, so nothing here is ever asked to act.
+// No coprocessor on this processor: the machine answers that there is none, fp_init never
+// chooses one, and nothing here is ever asked to act.
 #include "runtime/fp/coprocessor.h"
 
 namespace rt::fp::coprocessor {
 
-bool available() {
-  return false;
-}
 void install() {}
 void initialise(std::uint16_t) {}
 void remove() {}

@@ -1,7 +1,7 @@
 #include <atomic>
 
 #include "runtime/fp/coprocessor.h"
-#include "runtime/fp/fp_support.h"
+#include "runtime/fp/exception_codes.h"
 #include "runtime/port.h"
 
 namespace rt::fp::coprocessor {
@@ -13,7 +13,7 @@ std::atomic<std::uintptr_t> fault_address_value{0};
 
 // Where a coprocessor error diverts the program, as if the faulting instruction had called it.
 [[noreturn]] void divert_to_handler() {
-  raise_exception(fault_code.load(), fault_address_value.load());
+  fp_error_handler(fault_code.load(), fault_address_value.load());
 }
 
 // Runs in signal context when the coprocessor signals an error.
@@ -31,10 +31,6 @@ FaultAction on_coprocessor_error(const FpuFault& fault) {
 }
 
 }  // namespace
-
-bool available() {
-  return true;
-}
 
 void install() {
   port::install_fpu_error_handler(on_coprocessor_error, divert_to_handler);

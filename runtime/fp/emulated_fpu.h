@@ -14,14 +14,6 @@
 
 namespace rt::fp {
 
-// The emulator's control and status word, reset by fp_reset.
-extern emu::Environment emulator_environment;
-
-// Reports the unmasked flags of `status` (never returns). Its return address is the place of the
-// faulting operation.
-[[noreturn, gnu::noinline, gnu::cold]] void report_emulated_exception(std::uint16_t status,
-                                                                      bool square_root);
-
 struct EmulatedFpu {
   using Value = emu::Extended;
 

@@ -1,62 +1,36 @@
 #pragma once
 // Floating-point support: chooses once whether the coprocessor or the emulator carries out the
 // program's arithmetic, keeps the control word 0x1332, and turns the exceptions that word leaves
-// unmasked into run-time errors.
+// unmasked into run-time errors (runtime/fp/exception_codes.h).
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/host/x87_words.h"
+#include "runtime/fp/emulator/environment.h"
+#include "runtime/fp/exception_codes.h"
 
 namespace rt::fp {
 
 using x87_words::run_time_control_word;
 
-// Exception codes handed to the error handler.
-enum ExceptionCode : std::uint8_t {
-  invalid_operation = 0x81,
-  denormal_operand = 0x82,
-  zero_divide = 0x83,
-  overflow = 0x84,
-  underflow = 0x85,
-  precision = 0x86,
-  other_condition = 0x87,
-  square_root_of_negative = 0x88,
-  further_condition = 0x89,
-  stack_full = 0x8A,
-  stack_empty = 0x8B,
-};
-
-using ErrorHandler = void (*)(std::uint8_t code, std::uintptr_t fault_address);
-
 // Reads NO87 from the environment block's entries (echoing its value; an empty entry ends the block),
 // else asks the port; installs the chosen path. Returns whether the coprocessor is in use.
 bool fp_init(const std::vector<std::string>& environment);
-void fp_set_error_handler(ErrorHandler handler);
 // Empty evaluation stack, clear flags (the coprocessor re-initialised when in use), control word 0x1332.
 void fp_reset();
 // Undoes what fp_init installed.
 void fp_terminate();
-// Maps an exception code to its run-time error and reports it; never returns.
-[[noreturn]] void fp_error_handler(std::uint8_t code, std::uintptr_t fault_address);
-// The run-time error number for an exception code.
-std::uint16_t error_number_for(std::uint8_t code);
 
 bool coprocessor_in_use();
 
-// The code to report for the x87 state at a fault, or 0 when nothing is to be reported: picks by the
-// priority order among the flags the control word leaves unmasked.
-std::uint8_t code_for_fault(std::uint16_t status, std::uint16_t control, std::uint16_t opcode);
-// The same choice for the emulator, which has no stack faults and drops no load's invalid operation.
-std::uint8_t code_for_flags(std::uint16_t status, std::uint16_t control, bool square_root);
+// The emulator's control and status word, reset by fp_reset.
+extern emu::Environment emulator_environment;
 
-// A code recorded by the coprocessor's error handler, delivered at the next standalone wait (KOLVEX).
-// The fault address reported is the wait's place in the caller.
-extern std::atomic<std::uint8_t> pending_code;
-[[noreturn]] void deliver_pending_code();
-// Hands a code to the registered error handler.
-[[noreturn]] void raise_exception(std::uint8_t code, std::uintptr_t fault_address);
+// Reports the unmasked flags of `status` (never returns). Its return address is the place of the
+// faulting operation.
+[[noreturn, gnu::noinline, gnu::cold]] void report_emulated_exception(std::uint16_t status,
+                                                                      bool square_root);
 
 }  // namespace rt::fp

@@ -1,21 +1,13 @@
 // ZANDRY's port, screen part: VIOCALLS, redirected output and messages through DosWrite.
 #include "platform/os2/doscalls.h"
 #include "platform/os2/viocalls.h"
-#include "runtime/keyboard.h"
-#include "runtime/message_table.h"
 #include "runtime/port.h"
-#include "runtime/termination.h"
 
 namespace rt::port {
 
 namespace {
 constexpr std::uint16_t video_handle = 0;
 os2::CursorInfo saved_cursor;
-
-// A detached process has no screen.
-void require_screen() {
-  if (keyboard_flags.detached) run_error(error::device_unavailable);
-}
 }  // namespace
 
 DisplayInfo display_query() {
@@ -37,7 +29,6 @@ DisplayInfo display_query() {
 }
 
 int screen_take_over(bool /*set_own_mode*/, int window_top, int window_bottom) {
-  require_screen();
   os2::CursorInfo hidden = saved_cursor;
   hidden.attribute = 0xFFFF;
   os2::VioSetCurType(&hidden, video_handle);
@@ -49,7 +40,6 @@ int screen_take_over(bool /*set_own_mode*/, int window_top, int window_bottom) {
 }
 
 void screen_write(int row, int column, std::span<const std::uint8_t> text, std::uint8_t attribute) {
-  require_screen();
   const auto length = static_cast<std::uint16_t>(text.size());
   os2::VioWrtCharStrAtt(text.data(), length, static_cast<std::uint16_t>(row - 1),
                         static_cast<std::uint16_t>(column - 1), &attribute, video_handle);
@@ -58,13 +48,11 @@ void screen_write(int row, int column, std::span<const std::uint8_t> text, std::
 }
 
 void screen_set_cursor(int row, int column) {
-  require_screen();
   os2::VioSetCurPos(static_cast<std::uint16_t>(row - 1), static_cast<std::uint16_t>(column - 1),
                     video_handle);
 }
 
 void screen_scroll_up(int top_row, int bottom_row, int columns, int lines, std::uint8_t attribute) {
-  require_screen();
   const std::uint8_t cell[2] = {' ', attribute};
   os2::VioScrollUp(static_cast<std::uint16_t>(top_row - 1), 0,
                    static_cast<std::uint16_t>(bottom_row - 1),
@@ -73,7 +61,6 @@ void screen_scroll_up(int top_row, int bottom_row, int columns, int lines, std::
 }
 
 void screen_bell() {
-  require_screen();
   os2::DosBeep(800, 250);
 }
 

@@ -16,10 +16,10 @@ bool fpu_errors_wait_for_standalone_wait() { return false; }
 namespace {
 fp::CoprocessorErrorHandler installed_handler = nullptr;
 
-os2::ExceptionAction on_coprocessor_error(const os2::ExceptionContext& context) {
+host::FaultAction on_coprocessor_error(const host::FpuFault& context) {
   const fp::FpuFault fault{context.status, context.control, context.opcode, context.address};
-  return installed_handler(fault) == fp::FaultAction::divert ? os2::ExceptionAction::divert
-                                                             : os2::ExceptionAction::resume;
+  return installed_handler(fault) == fp::FaultAction::divert ? host::FaultAction::divert
+                                                             : host::FaultAction::resume;
 }
 }  // namespace
 

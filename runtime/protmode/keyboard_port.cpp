@@ -1,17 +1,21 @@
 // ZANDRY's port, keyboard part: KbdCharIn, and standard input through DosRead.
 #include "platform/os2/doscalls.h"
 #include "platform/os2/kbdcalls.h"
-#include "runtime/keyboard.h"
-#include "runtime/message_table.h"
 #include "runtime/port.h"
 #include "runtime/protmode/keyboard_steps.h"
-#include "runtime/termination.h"
+#include "runtime/protmode/session.h"
 
 namespace rt::port {
+namespace {
+// The keyboard type's answer, for keyboard_setup to hand on.
+bool enhanced_type = false;
+}  // namespace
 
-// The keyboard type, asked of the keyboard device in protected mode; a device that cannot be opened
-// or does not answer leaves the flag clear.
+// The keyboard type, asked of the keyboard device in protected mode with a screen; a device that
+// cannot be opened or does not answer leaves the flag clear.
 void keyboard_setup_type() {
+  enhanced_type = false;
+  if (session_detached()) return;
   std::uint8_t mode = 0;
   os2::DosGetMachineMode(&mode);
   if (mode != os2::MACHINE_MODE_PROTECTED) return;
@@ -23,28 +27,20 @@ void keyboard_setup_type() {
   std::uint16_t type[3] = {};
   if (os2::DosDevIOCtl(type, &parameter, os2::KBD_GETKEYBDTYPE, os2::IOCTL_KEYBOARD, device) ==
       os2::NO_ERROR) {
-    keyboard_flags.enhanced_keyboard = type[0] != 0;
+    enhanced_type = type[0] != 0;
   }
   os2::DosClose(device);
 }
 
-// Standard input's classification; then, with a screen, Ctrl-C ignored and the keyboard in binary
-// mode. A detached process whose standard input is the null device reads the keyboard, which fails.
-void keyboard_setup() {
-  keyboard_flags.stdin_redirected = handle_redirected(0);
-  if (keyboard_flags.detached) {
-    std::uint16_t type = 0;
-    std::uint16_t attribute = 0;
-    os2::DosQHandType(0, &type, &attribute);
-    if (type == os2::HANDTYPE_DEVICE && (attribute & os2::DEVICE_NULL) != 0) {
-      keyboard_flags.stdin_redirected = false;
-    }
-    return;
-  }
+// With a screen, Ctrl-C ignored and the keyboard in binary mode. The keyboard type was asked
+// earlier in the start-up (keyboard_setup_type).
+bool keyboard_setup() {
+  if (session_detached()) return enhanced_type;
   os2::DosSetSigHandler(nullptr, nullptr, nullptr, os2::SIGA_IGNORE, os2::SIG_CTRLC);
   os2::KeyboardInfo info;
   info.mask = os2::KEYBOARD_BINARY_MODE;
   while (os2::KbdSetStatus(&info, 0) == os2::ERROR_KBD_BUSY) os2::DosSleep(0);
+  return enhanced_type;
 }
 
 void keyboard_setup_break() {
@@ -67,12 +63,8 @@ os2::KeyData key_record;
   } while (os2::KbdCharIn(&key_record, wait, keyboard_handle) == os2::ERROR_KBD_BUSY);
 }
 
-// KbdCharIn into the key record. A detached process has no keyboard. Short, so that the counting
-// loop's no-wait request inlines.
+// KbdCharIn into the key record. Short, so that the counting loop's no-wait request inlines.
 const os2::KeyData& keyboard_request(std::uint16_t wait) {
-  if (keyboard_flags.detached) [[unlikely]] {
-    run_error(error::device_unavailable);
-  }
   if (os2::KbdCharIn(&key_record, wait, keyboard_handle) == os2::ERROR_KBD_BUSY) [[unlikely]] {
     request_again_while_busy(wait);
   }
@@ -89,23 +81,9 @@ bool key_request_nowait(Keystroke& key) {
   return true;
 }
 
-std::uint8_t key_wait_code() {
-  auto returned_code = [](const ClassifiedKey& classified) -> std::uint8_t {
-    return classified.kind == KeyKind::character ? classified.code : 0;
-  };
-  // One no-wait request: a waiting ignored key is used up here.
-  if (Keystroke key; key_request_nowait(key)) {
-    const ClassifiedKey classified = classify_keystroke(key, keyboard_flags.enhanced_keyboard);
-    if (classified.kind != KeyKind::ignored) return returned_code(classified);
-  }
-  // Then block; a 0xFD that arrives while blocked is the character 0xFD.
-  for (;;) {
-    const os2::KeyData key = keyboard_request(os2::IO_WAIT);
-    if (key.character == 0xFD) return 0xFD;
-    const ClassifiedKey classified =
-        classify_keystroke({key.character, key.scan}, keyboard_flags.enhanced_keyboard);
-    if (classified.kind != KeyKind::ignored) return returned_code(classified);
-  }
+WaitedKeystroke key_request_wait() {
+  const os2::KeyData& data = keyboard_request(os2::IO_WAIT);
+  return {{data.character, data.scan}, true};
 }
 
 std::optional<std::uint8_t> stdin_read_byte() {

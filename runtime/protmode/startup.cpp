@@ -1,15 +1,20 @@
-// ZANDRY's start-up sequence and the termination steps that are its own. Every step that changes
-// the system's handlers records it, so that termination undoes exactly the steps that ran.
+// ZANDRY's composition root: the one file of its port that calls both the run time and the OS/2
+// stand-in. It runs the start-up sequence, telling the run time whether the process is detached
+// and turning the processor's traps into its errors, and the termination steps that are ZANDRY's
+// own. Every step that changes the system's handlers records it, so that termination undoes
+// exactly the steps that ran.
+#include "platform/host/host.h"
 #include "platform/os2/doscalls.h"
 #include "platform/os2/kbdcalls.h"
 #include "platform/os2/machine.h"
 #include "platform/os2/viocalls.h"
-#include "runtime/console.h"
+#include "runtime/console_state.h"
 #include "runtime/fp/fp_support.h"
 #include "runtime/keyboard.h"
 #include "runtime/message_table.h"
 #include "runtime/port.h"
 #include "runtime/protmode/keyboard_steps.h"
+#include "runtime/protmode/session.h"
 #include "runtime/startup.h"
 #include "runtime/termination.h"
 
@@ -53,6 +58,7 @@ os2::ExceptionAction record_fault(const os2::ExceptionContext& context) {
 void program_start(const ModuleDescriptor& main_module) {
   const bool keyboard_up = os2::power_on();
   reset_run_time_state(main_module);
+  reset_session();
   handlers = HandlerRecord{};
 
   // The keyboard must have come up (a process short of memory cannot start the host's keyboard
@@ -78,14 +84,12 @@ void program_start(const ModuleDescriptor& main_module) {
   // The alias's result is not looked at: without it nothing is repeated, and the run goes on.
   code_alias = 0;
   os2::DosCreateCSAlias(os2::system().stack_selector, &code_alias);
-  fp::fp_init(os2::environment());
-  fp::fp_set_error_handler(fp::fp_error_handler);
+  fp::fp_init(host::environment());
 
   std::uint16_t global_info = 0;
   std::uint16_t local_info = 0;
   os2::DosGetInfoSeg(&global_info, &local_info);
-  os2::ModeInfo mode;
-  keyboard_flags.detached = os2::VioGetMode(&mode, 0) == os2::ERROR_VIO_DETACHED;
+  keyboard_flags.detached = query_detached();
 
   // First group of initialisers.
   const std::uint16_t ored_flags = main_module.flags;
@@ -94,13 +98,11 @@ void program_start(const ModuleDescriptor& main_module) {
   os2::DosSetVec(os2::VECTOR_DIVIDE_ERROR, record_fault, divide_error);
   os2::DosSetVec(os2::VECTOR_OVERFLOW, record_fault, overflow_trap);
   handlers.overflow_vector = true;
-  if (!keyboard_flags.detached) {
-    keyboard_setup_type();
-    console_init();
-  }
+  keyboard_setup_type();
+  if (!keyboard_flags.detached) console_init();
   if (data_segment_bytes <= stack_end) run_error(error::out_of_memory_at_start);
   detect_redirection();
-  keyboard_setup();
+  keyboard_init();
 
   // Second group: the string storage needs no set-up (strings are kept by value).
   main_module.zero_variables();
@@ -112,14 +114,9 @@ void program_start(const ModuleDescriptor& main_module) {
 }
 
 void before_fatal_report() {
-  if (!keyboard_flags.detached) return;
+  if (!session_detached()) return;
   std::uint16_t wait_flags = 0;  // do not wait for the pop-up; opaque
   os2::VioPopUp(&wait_flags, 0);
-}
-
-bool exit_prompt_applies() {
-  return !console.stdout_redirected &&
-         (!keyboard_flags.stdin_redirected || keyboard_flags.detached);
 }
 
 void exit_prompt_wait() {

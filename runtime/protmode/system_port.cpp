@@ -15,6 +15,13 @@ bool handle_redirected(int handle) {
   return (attribute & (os2::DEVICE_STANDARD_INPUT | os2::DEVICE_STANDARD_OUTPUT)) == 0;
 }
 
+bool handle_null_device(int handle) {
+  std::uint16_t type = 0;
+  std::uint16_t attribute = 0;
+  os2::DosQHandType(static_cast<std::uint16_t>(handle), &type, &attribute);
+  return type == os2::HANDTYPE_DEVICE && (attribute & os2::DEVICE_NULL) != 0;
+}
+
 TimeOfDay time_of_day() {
   os2::DateTime now;
   os2::DosGetDateTime(&now);

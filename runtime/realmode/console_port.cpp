@@ -1,7 +1,7 @@
 // KOLVEX's port, screen part: text video memory written directly, the cursor and scrolling
 // through the BIOS video service, redirected output and messages through DOS.
 #include "platform/dos/dos.h"
-#include "platform/dos/machine.h"
+#include "platform/dos/hardware.h"
 #include "platform/dos/video.h"
 #include "runtime/port.h"
 

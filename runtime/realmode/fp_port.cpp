@@ -13,10 +13,10 @@ bool fpu_errors_wait_for_standalone_wait() { return true; }
 namespace {
 fp::CoprocessorErrorHandler installed_handler = nullptr;
 
-dos::NmiAction on_nmi(const dos::CoprocessorError& error) {
+host::FaultAction on_nmi(const host::FpuFault& error) {
   const fp::FpuFault fault{error.status, error.control, error.opcode, error.address};
-  return installed_handler(fault) == fp::FaultAction::divert ? dos::NmiAction::divert
-                                                             : dos::NmiAction::resume;
+  return installed_handler(fault) == fp::FaultAction::divert ? host::FaultAction::divert
+                                                             : host::FaultAction::resume;
 }
 }  // namespace
 

@@ -1,8 +1,7 @@
 // KOLVEX's port, keyboard part: the BIOS keyboard service, and standard input through DOS.
 #include "platform/dos/dos.h"
+#include "platform/dos/hardware.h"
 #include "platform/dos/keyboard.h"
-#include "platform/dos/machine.h"
-#include "runtime/keyboard.h"
 #include "runtime/port.h"
 
 namespace rt::port {
@@ -14,17 +13,19 @@ struct BreakStateRecord {
 };
 BreakStateRecord saved_break_state;
 
+// Whether the BIOS's enhanced services (10h, 11h) are the ones to call, as keyboard_setup found.
+bool enhanced_services = false;
+
 }  // namespace
 
-void keyboard_setup() {
+bool keyboard_setup() {
   // Model bytes FDh and FFh (PCjr, PC) have no enhanced keyboard flag.
   const std::uint8_t model = dos::machine().model_byte;
-  keyboard_flags.enhanced_keyboard =
-      (model == 0xFE || model <= 0xFC) &&
-      (dos::memory().bios_data[dos::bios_offset::keyboard_flags_3] & 0x10);
-  keyboard_flags.stdin_redirected = handle_redirected(0);
+  enhanced_services = (model == 0xFE || model <= 0xFC) &&
+                      (dos::memory().bios_data[dos::bios_offset::keyboard_flags_3] & 0x10);
   saved_break_state = {true, dos::get_break_state()};
   dos::set_break_state(0);
+  return enhanced_services;
 }
 
 void keyboard_restore() {
@@ -33,36 +34,21 @@ void keyboard_restore() {
 }
 
 bool key_request_nowait(Keystroke& key) {
-  const bool enhanced = keyboard_flags.enhanced_keyboard;
-  if (std::uint16_t waiting = 0; !dos::keyboard_peek(enhanced, waiting)) [[likely]] {
+  if (std::uint16_t waiting = 0; !dos::keyboard_peek(enhanced_services, waiting)) [[likely]] {
     return false;
   }
-  const std::uint16_t code = dos::keyboard_read(enhanced);
+  const std::uint16_t code = dos::keyboard_read(enhanced_services);
   key = {static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(code >> 8)};
   return true;
 }
 
-std::uint8_t key_wait_code() {
-  // The no-wait request, repeated until a key that key_wait returns arrives. Between two requests
-  // that find nothing the stand-in machine idles until a key is typed, instead of burning the host's
+WaitedKeystroke key_request_wait() {
+  // The no-wait request, repeated until a keystroke arrives. Between two requests that find
+  // nothing the stand-in machine idles until a key is typed, instead of burning the host's
   // processor; what the loop sees is the same.
-  for (;;) {
-    Keystroke key;
-    if (!key_request_nowait(key)) {
-      dos::keyboard_idle();
-      continue;
-    }
-    const ClassifiedKey classified = classify_keystroke(key, keyboard_flags.enhanced_keyboard);
-    switch (classified.kind) {
-      case KeyKind::character:
-        return classified.code;
-      case KeyKind::no_character:
-      case KeyKind::break_key:
-        return 0;
-      case KeyKind::ignored:
-        break;
-    }
-  }
+  WaitedKeystroke waited;
+  while (!key_request_nowait(waited.key)) dos::keyboard_idle();
+  return waited;
 }
 
 std::optional<std::uint8_t> stdin_read_byte() {

@@ -1,10 +1,14 @@
-// KOLVEX's start-up sequence and the termination steps that are its own. Every step that changes
-// the machine records what it found, so that termination undoes exactly the steps that ran.
+// KOLVEX's composition root: the one file of its port that calls both the run time and the DOS
+// stand-in. It runs the start-up sequence, turning what the machine reports (a trap, a critical
+// error) into the run time's errors, and the termination steps that are KOLVEX's own. Every step
+// that changes the machine records what it found, so that termination undoes exactly the steps
+// that ran.
 #include "platform/dos/dos.h"
 #include "platform/dos/interrupts.h"
 #include "platform/dos/machine.h"
 #include "platform/dos/video.h"
-#include "runtime/console.h"
+#include "platform/host/host.h"
+#include "runtime/console_state.h"
 #include "runtime/fp/fp_support.h"
 #include "runtime/keyboard.h"
 #include "runtime/message_table.h"
@@ -152,8 +156,7 @@ void program_start(const ModuleDescriptor& main_module) {
 
   run_state.system_version = static_cast<std::uint16_t>(version.major << 8 | version.minor);
   install_early_divide_handler();
-  fp::fp_init(dos::environment());
-  fp::fp_set_error_handler(fp::fp_error_handler);
+  fp::fp_init(host::environment());
 
   // First group of initialisers.
   if (run_state.system_version < dos_2_10) run_error(error::requires_dos_2_10);
@@ -163,7 +166,7 @@ void program_start(const ModuleDescriptor& main_module) {
   console_init();
   if (data_group_bytes <= stack_end) run_error(error::out_of_memory_at_start);
   detect_redirection();
-  keyboard_setup();
+  keyboard_init();
 
   // Second group: the string storage needs no set-up (strings are kept by value).
   main_module.zero_variables();
@@ -174,10 +177,6 @@ void program_start(const ModuleDescriptor& main_module) {
 }
 
 void before_fatal_report() {}
-
-bool exit_prompt_applies() {
-  return !keyboard_flags.stdin_redirected && !console.stdout_redirected;
-}
 
 void exit_prompt_wait() {
   // A counted pause of 200 x 1000 steps, then the typed-ahead keys are discarded and one key read.

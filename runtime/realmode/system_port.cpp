@@ -1,6 +1,6 @@
 // KOLVEX's port, system part: identity, handles and clock over DOS.
 #include "platform/dos/dos.h"
-#include "platform/dos/machine.h"
+#include "platform/dos/hardware.h"
 #include "runtime/port.h"
 
 namespace rt::port {
@@ -14,8 +14,13 @@ bool handle_redirected(int handle) {
   return !(device && console);
 }
 
+bool handle_null_device(int handle) {
+  const std::uint16_t info = dos::device_information(static_cast<std::uint16_t>(handle));
+  return (info & dos::device_bit) && (info & dos::null_device_bit);
+}
+
 TimeOfDay time_of_day() {
-  const dos::TimeOfDay t = dos::get_time();
+  const host::TimeOfDay t = dos::get_time();
   return {t.hour, t.minute, t.second, t.hundredths};
 }
 

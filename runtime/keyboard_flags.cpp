@@ -1,0 +1,7 @@
+#include "runtime/keyboard_flags.h"
+
+namespace rt {
+
+KeyboardFlags keyboard_flags;
+
+}  // namespace rt
