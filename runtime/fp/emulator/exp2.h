@@ -1,7 +1,7 @@
 // F2XM1: 2^x - 1 for -1 <= x <= 1, inline for normal x with |x| < 1.
 //
-// For |x| >= 2^-13: x = k / 2^12 + t with |t| <= 2^-13, 2^(k / 2^12) = T1 × T2 from two tables
-// (2^(j / 64) for j = -64..64 and 2^(j / 4096) - 1 for j = 0..63), and
+// For |x| >= 2^-13: x = k / 2^12 + t with |t| <= 2^-13, T = 2^(k / 2^12) from a table of
+// 2^(j / 4096) for j = 0..4096 (built from 2^(i / 64) and 2^(j / 4096) - 1), and
 //   2^x - 1 = (T - 1) + T × u + T × (E - u),
 //   E = e^u - 1 = u + u^2 (1/2 + u/6 + u^2 (1/24 + u/120 + u^2/720)),
 // u = t ln 2, in 124-bit fixed point: T u exact to 2^-124, E - u (at most 2^-28) in 64-bit fixed
@@ -24,8 +24,7 @@ namespace emu {
 namespace detail {
 
 struct Exp2Tables {
-  std::array<u128, 129> coarse{};  // 2^(j / 64) × 2^126, j = -64..64
-  std::array<u128, 64> fine{};     // (2^(j / 4096) - 1) × 2^133
+  std::array<u128, 4097> power{};  // 2^(j / 4096) × 2^126, j = 0..4096
 };
 extern const Exp2Tables exp2_tables;
 
@@ -76,15 +75,12 @@ inline constexpr std::uint64_t ln2_squared_half_q64 =
   const std::uint64_t low = x.significand << shift;
   const std::uint64_t k_magnitude = ((x.significand >> 1) >> (63 - shift)) + (low >> 63);
   const std::uint64_t x_mask = 0 - static_cast<std::uint64_t>(x.sign);
-  const auto k = static_cast<std::int64_t>((k_magnitude ^ x_mask) - x_mask);
   const auto remainder_mask = static_cast<std::uint64_t>(static_cast<std::int64_t>(low) >> 63);
   const std::uint64_t t_magnitude = (low ^ remainder_mask) - remainder_mask;
   const std::uint64_t t_mask = remainder_mask ^ x_mask;
-  // T = T1 × (1 + (T2 - 1)) × 2^126.
-  const u128 t1 = exp2_tables.coarse[static_cast<std::size_t>((k >> 6) + 64)];
-  const u128 power =
-      t1 +
-      shift_right_small(multiply_high(t1, exp2_tables.fine[static_cast<std::size_t>(k & 63)]), 5);
+  // T = 2^(k / 4096) × 2^126, for a negative k as 2^((4096 + k) / 4096) / 2.
+  u128 power = exp2_tables.power[((k_magnitude ^ x_mask) - x_mask) + (x_mask & 4096)];
+  power >>= x_mask & 1;
   // |u| × 2^140 = |t| × ln 2 in full for the linear term, and u × 2^76 for the series.
   const u128 u_low = static_cast<u128>(t_magnitude) * low_half(ln2_scaled);
   const u128 u_magnitude =
