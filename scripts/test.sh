@@ -1,65 +1,265 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need (when root and missing), then builds and runs the whole
-# suite five times, each with warnings as errors: GCC, Clang, Clang with AddressSanitizer and
-# UndefinedBehaviorSanitizer, Clang with ThreadSanitizer, and GCC's aarch64 cross build under
-# qemu-aarch64 (no x87 there: the emulator is the only path). The clang and asan builds also fuzz
-# the keyboard decoder for a bounded time from its kept corpus. In the sanitizer builds the
-# end-to-end tests run the sanitized programs; a finding ends its process and fails its test, and
-# its report (in <build>/sanitizer-reports) fails the run. KZ_JOBS caps the parallel jobs (default:
-# nproc).
-set -euo pipefail
-cd "$(dirname "$0")/.."
+# The test command: builds and runs the suites asked for (all five when none is named), each a
+# CMake preset built with warnings as errors and run with ctest, and ends with one table. Each
+# suite needs only its own Debian packages: run as root, the script installs what is missing;
+# otherwise it prints the command that would, and that suite could not run. Every suite asked for
+# runs, whatever the others did; the exit status is 0 only when every one ran and passed.
+set -uo pipefail
+cd "$(dirname "$0")/.." || exit 1
 
-packages=(cmake g++ clang-14 libclang-rt-14-dev lld-14 llvm-14 pkg-config man-db
-          libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libmpfr-dev libgmp-dev
-          # The package test (ci, clang, aarch64) and kzmeasure's: cpack's dpkg-shlibdeps and
-          # file, lintian, and Python for both the tests and kzmeasure.
-          dpkg-dev file lintian python3
-          # The aarch64 cross build: the compiler, qemu-user, the arm64 libraries it links and
-          # the arm64 run-time libraries qemu loads the programs and tests with.
-          g++-aarch64-linux-gnu qemu-user libc6:arm64 libstdc++6:arm64
-          libgtest-dev:arm64 libgmock-dev:arm64 libvterm-dev:arm64 libmpfr-dev:arm64
-          libgmp-dev:arm64)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+suites=(ci clang asan tsan aarch64)
+
+# The Debian packages of each suite, one line a suite; a suite's new package is one word here.
+# Python runs kzmeasure's test and the package test; the package test, which the unsanitized
+# builds run, also needs cpack's dpkg-shlibdeps, file and lintian.
+base="cmake g++ pkg-config man-db python3 libgtest-dev libgmock-dev libvterm-dev libmpfr-dev
+      libgmp-dev"
+clang="clang-14 libclang-rt-14-dev lld-14 llvm-14"
+package="dpkg-dev file lintian"
+# The real-terminal tests (label terminals, not in the cross build): the terminal programs, an X
+# server of their own for the X terminals, X key events, and Mesa's software renderer for kitty.
+terminals="xvfb xterm xdotool tmux screen kitty libgl1-mesa-dri"
+declare -A packages=(
+  [ci]="$base $package $terminals libbenchmark-dev"
+  [clang]="$base $package $terminals libbenchmark-dev $clang"
+  [asan]="$base $terminals $clang"
+  [tsan]="$base $terminals $clang"
+  # The cross compiler and qemu-user, and the arm64 libraries it links and runs the tests with.
+  [aarch64]="cmake pkg-config man-db python3 $package g++-aarch64-linux-gnu qemu-user libc6:arm64
+             libstdc++6:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libvterm-dev:arm64
+             libmpfr-dev:arm64 libgmp-dev:arm64"
+)
+# What each suite is, for --help and the table; and the folder its sanitizer reports go to.
+declare -A about=(
+  [ci]="GCC 12, link-time optimised as shipped"
+  [clang]="Clang 14, link-time optimised; fuzzes the keyboard decoder for 20 s"
+  [asan]="Clang 14 with AddressSanitizer and UndefinedBehaviorSanitizer; fuzzes as clang does"
+  [tsan]="Clang 14 with ThreadSanitizer"
+  [aarch64]="GCC 12 cross build for aarch64, run under qemu-aarch64 (no x87: the emulator only)"
+)
+declare -A reports_dir=([asan]=build-asan/sanitizer-reports [tsan]=build-tsan/sanitizer-reports)
+
+usage() {
+  cat <<EOF
+Usage: ./scripts/test.sh [-v] [SUITE...]
+
+Builds and tests each SUITE (all of them when none is named) and ends with a table of them:
+
+EOF
+  for s in "${suites[@]}"; do printf '  %-8s %s\n' "$s" "${about[$s]}"; done
+  cat <<EOF
+
+  -v, --verbose  also show every suite's build and test output (it goes to build-*/test.log)
+  -h, --help     show this and exit
+
+KZ_JOBS caps the parallel build jobs (default: every core, $(nproc) here); the tests run
+KZ_TEST_JOBS at a time (default: twice that, as the end-to-end tests mostly wait).
+Run as root, the script installs the Debian packages a suite lacks; otherwise it prints the
+command that would and marks that suite "could not run". The exit status is 0 when every suite
+asked for passed, 1 otherwise, 2 for a wrong argument.
+EOF
+}
+
+verbose=0
+asked=()
+for arg in "$@"; do
+  case $arg in
+    -h | --help) usage; exit 0 ;;
+    -v | --verbose) verbose=1 ;;
+    -*) echo "test.sh: unknown option $arg (see --help)" >&2; exit 2 ;;
+    *)
+      if [ -z "${about[$arg]+set}" ]; then
+        echo "test.sh: no suite named '$arg'; the suites are: ${suites[*]}" >&2
+        exit 2
+      fi
+      [[ " ${asked[*]} " == *" $arg "* ]] || asked+=("$arg")
+      ;;
+  esac
 done
-if [ "${#missing[@]}" -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    dpkg --print-foreign-architectures | grep -qx arm64 || dpkg --add-architecture arm64
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+[ "${#asked[@]}" -gt 0 ] || asked=("${suites[@]}")
+
+jobs=${KZ_JOBS:-$(nproc)}
+test_jobs=${KZ_TEST_JOBS:-$((2 * jobs))}
+
+# missing_packages SUITE: the suite's packages that are not installed, one line.
+missing_packages() {
+  local p out=()
+  for p in ${packages[$1]}; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || out+=("$p")
+  done
+  echo "${out[*]}"
+}
+
+# Each suite's state: "" while it may run, or why it cannot.
+declare -A blocked=()
+declare -A missing=()
+all_missing=()
+for s in "${asked[@]}"; do
+  missing[$s]=$(missing_packages "$s")
+  for p in ${missing[$s]}; do
+    [[ " ${all_missing[*]} " == *" $p "* ]] || all_missing+=("$p")
+  done
+done
+
+if [ "${#all_missing[@]}" -gt 0 ]; then
+  add_arm64=""
+  if printf '%s\n' "${all_missing[@]}" | grep -q ':arm64$' &&
+     ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    add_arm64=yes
+  fi
+  if [ "$(id -u)" -ne 0 ]; then
+    command="sudo apt-get update && sudo apt-get install -y ${all_missing[*]}"
+    [ -z "$add_arm64" ] || command="sudo dpkg --add-architecture arm64 && $command"
+    echo "Packages are missing; as root this script installs them. To install them yourself:"
+    echo "  $command"
+    for s in "${asked[@]}"; do
+      [ -z "${missing[$s]}" ] || blocked[$s]="could not run: packages missing"
+    done
   else
-    echo "missing packages (install them as root, after dpkg --add-architecture arm64):" \
-         "${missing[*]}" >&2
-    exit 1
+    # Ask the registry before changing anything: an architecture added without it stays behind.
+    if ! apt_out=$(apt-get update -qq 2>&1) ||
+       grep -qE "^(W|E): (Failed to fetch|Some index)" <<<"$apt_out"; then
+      echo "The Debian package registry cannot be reached (apt-get update failed):" \
+           "the suites that lack packages could not run."
+      for s in "${asked[@]}"; do
+        [ -z "${missing[$s]}" ] || blocked[$s]="could not run: registry unreachable"
+      done
+    else
+      if [ -n "$add_arm64" ]; then
+        dpkg --add-architecture arm64 && apt-get update -qq
+      fi
+      for s in "${asked[@]}"; do
+        [ -n "${missing[$s]}" ] || continue
+        # shellcheck disable=SC2086
+        if ! DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ${missing[$s]}; then
+          blocked[$s]="could not run: apt-get install failed"
+        fi
+      done
+    fi
   fi
 fi
 
-jobs=${KZ_JOBS:-$(nproc)}
+# The suites' results: result[SUITE], run[SUITE], failed[SUITE], reports[SUITE] and the times.
+declare -A result=() run=() failed=() seconds=() build_seconds=() reports=() log=()
 
-# run_suite PRESET [REPORTS]: configure, build and test one preset; REPORTS is the folder the
-# sanitizers write their reports to, which must stay empty.
-run_suite() {
-  local preset=$1 reports=${2:-} status=0 start=$SECONDS
-  cmake --preset "$preset"
-  cmake --build --preset "$preset" -j "$jobs"
-  if [ -n "$reports" ]; then
-    rm -rf "$reports"
-    mkdir -p "$reports"
+# build_suite SUITE: configures and builds one preset, its output in <build>/test.log, and
+# writes "passed SECONDS" or "failed SECONDS" into <build>/build.status. It runs in the
+# background beside the other suites' builds, so it sets no variable of this shell.
+build_suite() {
+  local s=$1 start=$SECONDS dir status=passed
+  dir=$(preset_dir "$s")
+  if ! quiet cmake --preset "$s" || ! quiet cmake --build --preset "$s" -j "$jobs"; then
+    status=failed
   fi
-  ctest --preset "$preset" -j "$jobs" || status=1
-  if [ -n "$reports" ] && [ -n "$(ls -A "$reports")" ]; then
-    echo "sanitizer findings ($reports):" >&2
-    cat "$reports"/* >&2
-    status=1
-  fi
-  echo "== $preset: $((SECONDS - start)) s"
-  return "$status"
+  echo "$status $((SECONDS - start))" >"$dir/build.status"
 }
 
-run_suite ci
-run_suite clang
-run_suite asan build-asan/sanitizer-reports
-run_suite tsan build-tsan/sanitizer-reports
-run_suite aarch64
+# test_suite SUITE: after its build, runs the preset's tests and sets the suite's results.
+test_suite() {
+  local s=$1 start=$SECONDS dir rdir status build_time
+  dir=$(preset_dir "$s")
+  rdir=${reports_dir[$s]:-}
+  run[$s]=0 failed[$s]=0 reports[$s]=-
+  read -r status build_time <"$dir/build.status" || status=failed build_time=0
+  build_seconds[$s]=$build_time
+  if [ "$status" != passed ]; then
+    result[$s]="build failed"
+    tail -n 40 "${log[$s]}" >&2
+  else
+    if [ -n "$rdir" ]; then
+      rm -rf "$rdir" && mkdir -p "$rdir"
+    fi
+    echo "== $s: testing"
+    quiet ctest --preset "$s" -j "$test_jobs"
+    local summary
+    summary=$(grep -E "tests passed, [0-9]+ tests? failed out of [0-9]+" "${log[$s]}" | tail -n 1)
+    if [[ $summary =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
+      failed[$s]=${BASH_REMATCH[1]} run[$s]=${BASH_REMATCH[2]}
+    fi
+    if [ -n "$rdir" ]; then
+      reports[$s]=$(find "$rdir" -type f | wc -l)
+    fi
+    if [ -z "$summary" ]; then
+      result[$s]="ctest failed"
+      tail -n 40 "${log[$s]}" >&2
+    elif [ "${failed[$s]}" -ne 0 ]; then
+      result[$s]=failed
+      sed -n '/The following tests FAILED/,$p' "${log[$s]}" >&2
+    elif [ "${reports[$s]}" != "-" ] && [ "${reports[$s]}" -ne 0 ]; then
+      result[$s]="sanitizer reports"
+      cat "$rdir"/* >&2
+    else
+      result[$s]=passed
+    fi
+  fi
+  seconds[$s]=$((build_time + SECONDS - start))
+  echo "== $s: ${result[$s]} (${seconds[$s]} s)"
+}
+
+# The build folder of a preset, as CMakePresets.json gives it.
+preset_dir() {
+  case $1 in
+    ci) echo build ;;
+    *) echo "build-$1" ;;
+  esac
+}
+
+# quiet COMMAND...: runs it with its output in the suite's log (and on the screen with -v).
+quiet() {
+  if [ "$verbose" -eq 1 ]; then
+    "$@" 2>&1 | tee -a "${log[$s]}"
+  else
+    "$@" >>"${log[$s]}" 2>&1
+  fi
+}
+
+# Every suite's build at once (a build's serial steps, its links above all, leave cores idle that
+# another's compiles then use), then the suites' tests one after another, on a machine that no
+# build loads any more: the end-to-end tests run the programs against the clock.
+runnable=()
+for s in "${asked[@]}"; do
+  if [ -n "${blocked[$s]:-}" ]; then
+    result[$s]=${blocked[$s]} run[$s]=0 failed[$s]=0 seconds[$s]=0 build_seconds[$s]=0
+    reports[$s]=-
+    echo "== $s: ${result[$s]} (${missing[$s]})"
+    continue
+  fi
+  dir=$(preset_dir "$s")
+  mkdir -p "$dir"
+  log[$s]=$dir/test.log
+  : >"${log[$s]}"
+  rm -f "$dir/build.status"
+  runnable+=("$s")
+done
+builds=()
+for s in "${runnable[@]}"; do
+  echo "== $s: building (${log[$s]})"
+  build_suite "$s" &
+  builds+=($!)
+done
+[ "${#builds[@]}" -eq 0 ] || wait "${builds[@]}"
+for s in "${runnable[@]}"; do
+  test_suite "$s"
+done
+
+# The table, then the line CI reads.
+total_run=0 total_failed=0 total_seconds=0 total_build=0 status=0
+echo
+format='%-8s  %9s  %6s  %7s  %13s  %17s  %s\n'
+# shellcheck disable=SC2059
+printf "$format" suite "tests run" failed seconds "of them build" "sanitizer reports" result
+for s in "${asked[@]}"; do
+  # shellcheck disable=SC2059
+  printf "$format" "$s" "${run[$s]}" "${failed[$s]}" "${seconds[$s]}" "${build_seconds[$s]}" \
+    "${reports[$s]}" "${result[$s]}"
+  total_run=$((total_run + run[$s]))
+  total_failed=$((total_failed + failed[$s]))
+  total_seconds=$((total_seconds + seconds[$s]))
+  total_build=$((total_build + build_seconds[$s]))
+  [ "${result[$s]}" = passed ] || status=1
+done
+# shellcheck disable=SC2059
+printf "$format" all "$total_run" "$total_failed" "$total_seconds" "$total_build" "" ""
+echo "The builds ran at once, so a suite's seconds overlap; the whole run took $SECONDS s."
+echo "total: $((total_run - total_failed)) passed, $total_failed failed"
+exit "$status"

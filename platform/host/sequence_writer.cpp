@@ -47,6 +47,14 @@ SequenceWriter& SequenceWriter::cursor_forward(int columns) {
   return text("C");
 }
 
+SequenceWriter& SequenceWriter::dec_mode(int mode, bool set) {
+  return text("\x1b[?").number(mode).text(set ? "h" : "l");
+}
+
+SequenceWriter& SequenceWriter::request_dec_mode(int mode) {
+  return text("\x1b[?").number(mode).text("$p");
+}
+
 SequenceWriter& SequenceWriter::cursor_column(int column) {
   return text("\x1b[").number(column + 1).text("G");
 }

@@ -41,6 +41,9 @@ class SequenceWriter {
   SequenceWriter& cursor_column(int column);
   // DECSTBM: line feeds scroll rows top..bottom. Homes the cursor.
   SequenceWriter& scroll_region(int top, int bottom);
+  // DECSET or DECRST of a DEC private mode, and DECRQM, the question whether it is set.
+  SequenceWriter& dec_mode(int mode, bool set);
+  SequenceWriter& request_dec_mode(int mode);
   // SGR for a PC display attribute: the reset, then (unless it is the normal attribute, 7) the foreground,
   // bright as 90-97, the background and blink.
   SequenceWriter& attribute(std::uint8_t attribute);

@@ -10,6 +10,7 @@
 
 #include "tests/e2e/support/programs.h"
 #include "tests/e2e/support/pty_terminal.h"
+#include "tests/e2e/support/screen_assertions.h"
 #include "tests/expected_texts.h"
 
 namespace {
@@ -63,19 +64,19 @@ TEST_P(E2eConsole, InlineMidScreen) {
   const termios before = t.slave_termios();
   t.spawn(p.command);
   ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
-  EXPECT_EQ(t.row_text(3), "$ " + p.banner);
+  EXPECT_TRUE(e2e::row_is(t, 3, "$ " + p.banner));
   EXPECT_FALSE(t.cursor_visible());
   EXPECT_EQ(t.scroll_region(), (ScrollRegion{1, 24}));
   run_once_and_quit(t);
   ASSERT_EQ(t.wait_exit(wait_limit), 0) << t.screen_text();
 
-  EXPECT_EQ(t.row_text(1), "line1");
-  EXPECT_EQ(t.row_text(2), "line2");
-  EXPECT_EQ(t.row_text(4), p.running_line);
-  EXPECT_EQ(t.row_text(5), "");
-  EXPECT_EQ(t.row_text(6).rfind(report_label, 0), 0u) << t.screen_text();
-  EXPECT_EQ(t.row_text(8), decision_prompt);
-  EXPECT_EQ(t.row_text(10), closing_text);
+  EXPECT_TRUE(e2e::row_is(t, 1, "line1"));
+  EXPECT_TRUE(e2e::row_is(t, 2, "line2"));
+  EXPECT_TRUE(e2e::row_is(t, 4, p.running_line));
+  EXPECT_TRUE(e2e::row_is(t, 5, ""));
+  EXPECT_TRUE(e2e::row_starts_with(t, 6, report_label));
+  EXPECT_TRUE(e2e::row_is(t, 8, decision_prompt));
+  EXPECT_TRUE(e2e::row_is(t, 10, closing_text));
   EXPECT_EQ(t.cursor(), (std::pair{11, 1}));
   EXPECT_TRUE(t.cursor_visible());
   EXPECT_EQ(t.scroll_region(), (ScrollRegion{1, 25}));
@@ -96,16 +97,16 @@ TEST_P(E2eConsole, StartOnTheLastRow) {
   // The banner is shown before its line end scrolls it: wait for both.
   ASSERT_TRUE(t.pump_until([&] { return t.row_text(23) == p.banner; }, wait_limit))
       << t.screen_text();
-  EXPECT_EQ(t.row_text(22), "$ run");
-  EXPECT_EQ(t.row_text(23), p.banner);
-  EXPECT_EQ(t.row_text(24), "");
-  EXPECT_EQ(t.row_text(25), "");
+  EXPECT_TRUE(e2e::row_is(t, 22, "$ run"));
+  EXPECT_TRUE(e2e::row_is(t, 23, p.banner));
+  EXPECT_TRUE(e2e::row_is(t, 24, ""));
+  EXPECT_TRUE(e2e::row_is(t, 25, ""));
   run_once_and_quit(t);
   ASSERT_EQ(t.wait_exit(wait_limit), 0) << t.screen_text();
-  EXPECT_EQ(t.row_text(23), closing_text);
-  EXPECT_EQ(t.row_text(24), "");
-  EXPECT_EQ(t.row_text(25), "");
-  EXPECT_EQ(t.row_text(16), p.banner) << t.screen_text();
+  EXPECT_TRUE(e2e::row_is(t, 23, closing_text));
+  EXPECT_TRUE(e2e::row_is(t, 24, ""));
+  EXPECT_TRUE(e2e::row_is(t, 25, ""));
+  EXPECT_TRUE(e2e::row_is(t, 16, p.banner));
   EXPECT_EQ(t.cursor(), (std::pair{24, 1}));
   EXPECT_TRUE(t.cursor_visible());
   EXPECT_EQ(t.scroll_region(), (ScrollRegion{1, 25}));
@@ -120,11 +121,11 @@ TEST_P(E2eConsole, ScrollKeepsLastRow) {
   t.spawn(p.command);
   ASSERT_TRUE(t.pump_until([&] { return t.row_text(23) == p.banner; }, wait_limit))
       << t.screen_text();
-  EXPECT_EQ(t.row_text(22), "l23");
+  EXPECT_TRUE(e2e::row_is(t, 22, "l23"));
   run_once_and_quit(t);
   ASSERT_EQ(t.wait_exit(wait_limit), 0) << t.screen_text();
-  EXPECT_EQ(t.row_text(25), "status line");
-  EXPECT_EQ(t.row_text(23), closing_text);
+  EXPECT_TRUE(e2e::row_is(t, 25, "status line"));
+  EXPECT_TRUE(e2e::row_is(t, 23, closing_text));
   EXPECT_EQ(t.cursor(), (std::pair{24, 1}));
 }
 
@@ -140,7 +141,7 @@ TEST_P(E2eConsole, UnsizedIs80By25) {
   EXPECT_EQ(t.scroll_region(), (ScrollRegion{1, 24}));
   run_once_and_quit(t);
   ASSERT_EQ(t.wait_exit(wait_limit), 0) << t.screen_text();
-  EXPECT_EQ(t.row_text(8), closing_text);
+  EXPECT_TRUE(e2e::row_is(t, 8, closing_text));
 }
 
 // Output redirected to a file: every line ends in CR LF, and the screen is not touched, not even by
@@ -154,13 +155,13 @@ TEST_P(E2eConsole, RedirectedOutput) {
   PtyTerminal::SpawnOptions spawn;
   spawn.stdout_to.path = path;
   t.spawn(p.command, spawn);
-  t.pump_for(300ms);
+  ASSERT_TRUE(t.wait_key_wait(wait_limit)) << "no key wait at the banner";
   t.send("a");
   t.pump_for(200ms);
   t.resize(20, 60);  // the screen was never the program's: nothing is drawn again
   t.pump_for(200ms);
   t.send("b");
-  t.pump_for(200ms);
+  ASSERT_TRUE(t.wait_key_wait(wait_limit)) << "no key wait at the decision prompt";
   t.send("\x1b");
   ASSERT_EQ(t.wait_exit(wait_limit), 0);
   const std::string text = read_file(path);
@@ -170,7 +171,7 @@ TEST_P(E2eConsole, RedirectedOutput) {
   EXPECT_NE(text.find("\r\n\r\n" + decision_prompt + "\r\n\r\n" + closing_text + "\r\n"),
             std::string::npos)
       << text;
-  EXPECT_EQ(t.row_text(1), "$");
+  EXPECT_TRUE(e2e::row_is(t, 1, "$"));
   EXPECT_EQ(t.cursor(), (std::pair{1, 3}));
   EXPECT_TRUE(t.cursor_visible());
   EXPECT_EQ(t.raw_output().find("\x1b[1;24r"), std::string::npos);

@@ -16,6 +16,7 @@
 #include "tests/e2e/support/program_states.h"
 #include "tests/e2e/support/programs.h"
 #include "tests/e2e/support/pty_terminal.h"
+#include "tests/e2e/support/screen_assertions.h"
 #include "tests/expected_texts.h"
 
 namespace {
@@ -240,8 +241,8 @@ TEST_P(E2eFaults, NoKeyboardThread) {
   options.refuse_threads = true;
   terminal.spawn(program.command, options);
   EXPECT_EQ(terminal.wait_exit(wait_limit), 255);
-  EXPECT_EQ(terminal.row_text(2), "run-time error R6009") << terminal.screen_text();
-  EXPECT_EQ(terminal.row_text(3), "- not enough space for environment");
+  EXPECT_TRUE(e2e::row_is(terminal, 2, "run-time error R6009"));
+  EXPECT_TRUE(e2e::row_is(terminal, 3, "- not enough space for environment"));
   EXPECT_EQ(terminal.cursor(), (std::pair{4, 1}));
   e2e::expect_terminal_as_found(terminal, before);
 }

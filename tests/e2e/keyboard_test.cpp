@@ -7,6 +7,7 @@
 
 #include "tests/e2e/support/programs.h"
 #include "tests/e2e/support/pty_terminal.h"
+#include "tests/e2e/support/screen_assertions.h"
 #include "tests/expected_texts.h"
 
 namespace {
@@ -17,8 +18,13 @@ using expected_texts::decision_prompt;
 using expected_texts::report_label;
 
 constexpr auto wait_limit = 5s;
-// Long enough for a key the program drops to have shown any effect it had.
+// Long enough for a key the program drops during a run to have shown any effect it had (a run
+// never waits, so nothing else tells that the key has been dealt with).
 constexpr auto settle = 300ms;
+// The decoder's wait for what follows a lone ESC, with a margin.
+constexpr auto lone_esc_wait = 120ms;
+// Long enough for a run's clock to advance.
+constexpr auto clock_advance = 120ms;
 
 // Counts the rows that start with `text`.
 int rows_starting(const e2e::PtyTerminal& t, const std::string& text) {
@@ -37,16 +43,31 @@ class Session {
     t.spawn(program_.command);
     ASSERT_TRUE(t.wait_for_text(program_.banner, wait_limit)) << t.screen_text();
   }
-  // Types bytes, then lets the program see them alone (an Esc must not join the next key).
+  // Types bytes and waits until the program has read them, so that it sees them alone; after an
+  // ESC also for the decoder's wait, so that it cannot join the next key.
   void type(const std::string& bytes) {
     t.send(bytes);
-    t.pump_for(120ms);
+    EXPECT_TRUE(t.wait_input_read(wait_limit))
+        << "the program did not read " << bytes.size() << " typed bytes:\n"
+        << t.screen_text();
+    if (!bytes.empty() && bytes.back() == '\x1b') t.pump_for(lone_esc_wait);
+  }
+  // At a prompt: waits until the program has dealt with every key typed and waits for the next
+  // one, so that whatever the keys did is on the screen.
+  void settle_at_prompt() {
+    EXPECT_TRUE(t.wait_key_wait(wait_limit)) << "no key wait at the prompt:\n" << t.screen_text();
   }
   // Pumps until `count` rows start with `text`.
   bool wait_rows(const std::string& text, int count) {
     return t.pump_until([&] { return rows_starting(t, text) >= count; }, wait_limit);
   }
-  bool runs_reach(int count) { return wait_rows(program_.running_line, count); }
+  // Pumps until `count` runs have started, then long enough for the last run's clock to advance:
+  // a run stopped at once divides by zero.
+  bool runs_reach(int count) {
+    if (!wait_rows(program_.running_line, count)) return false;
+    t.pump_for(clock_advance);
+    return true;
+  }
   bool prompts_reach(int count) { return wait_rows(decision_prompt, count); }
   int runs() const { return rows_starting(t, program_.running_line); }
   int prompts() const { return rows_starting(t, decision_prompt); }
@@ -70,6 +91,7 @@ class E2eKeyboard : public testing::TestWithParam<e2e::Program> {
   void start() { s_.start(); }
   void type(const std::string& bytes) { s_.type(bytes); }
   bool wait_rows(const std::string& text, int count) { return s_.wait_rows(text, count); }
+  bool runs_reach(int count) { return s_.runs_reach(count); }
   void quit() { s_.quit(); }
 
   Session s_;
@@ -79,7 +101,7 @@ class E2eKeyboard : public testing::TestWithParam<e2e::Program> {
 TEST_P(E2eKeyboard, EscStartsF1Stops) {
   start();
   type("\x1b");
-  ASSERT_TRUE(wait_rows(GetParam().running_line, 1)) << t_.screen_text();
+  ASSERT_TRUE(runs_reach(1)) << t_.screen_text();
   type("\x1bOP");  // F1
   ASSERT_TRUE(wait_rows(decision_prompt, 1)) << t_.screen_text();
   EXPECT_EQ(rows_starting(t_, report_label), 1);
@@ -89,11 +111,11 @@ TEST_P(E2eKeyboard, EscStartsF1Stops) {
 TEST_P(E2eKeyboard, CtrlCNeverEnds) {
   start();
   type("\x03");
-  ASSERT_TRUE(wait_rows(GetParam().running_line, 1)) << t_.screen_text();
+  ASSERT_TRUE(runs_reach(1)) << t_.screen_text();
   type("\x03");
   ASSERT_TRUE(wait_rows(decision_prompt, 1)) << t_.screen_text();
   type("\x03");
-  ASSERT_TRUE(wait_rows(GetParam().running_line, 2)) << t_.screen_text();
+  ASSERT_TRUE(runs_reach(2)) << t_.screen_text();
   type("s");
   ASSERT_TRUE(wait_rows(decision_prompt, 2)) << t_.screen_text();
   quit();
@@ -102,11 +124,11 @@ TEST_P(E2eKeyboard, CtrlCNeverEnds) {
 TEST_P(E2eKeyboard, ArrowRestarts) {
   start();
   type("g");
-  ASSERT_TRUE(wait_rows(GetParam().running_line, 1)) << t_.screen_text();
+  ASSERT_TRUE(runs_reach(1)) << t_.screen_text();
   type("\x1b[B");  // Down stops the run
   ASSERT_TRUE(wait_rows(decision_prompt, 1)) << t_.screen_text();
   type("\x1b[A");  // Up restarts
-  ASSERT_TRUE(wait_rows(GetParam().running_line, 2)) << t_.screen_text();
+  ASSERT_TRUE(runs_reach(2)) << t_.screen_text();
   type("\x1b[1;5D");  // Ctrl-Left stops the second run
   ASSERT_TRUE(wait_rows(decision_prompt, 2)) << t_.screen_text();
   quit();
@@ -116,9 +138,9 @@ TEST_P(E2eKeyboard, ArrowRestarts) {
 TEST_P(E2eKeyboard, TwoKeysAtOnce) {
   start();
   type("g");
-  ASSERT_TRUE(wait_rows(GetParam().running_line, 1)) << t_.screen_text();
+  ASSERT_TRUE(runs_reach(1)) << t_.screen_text();
   type("ab");
-  ASSERT_TRUE(wait_rows(GetParam().running_line, 2)) << t_.screen_text();
+  ASSERT_TRUE(runs_reach(2)) << t_.screen_text();
   EXPECT_EQ(rows_starting(t_, decision_prompt), 1);
   type("c");
   ASSERT_TRUE(wait_rows(decision_prompt, 2)) << t_.screen_text();
@@ -130,7 +152,7 @@ TEST_P(E2eKeyboard, TwoKeysAtOnce) {
 TEST_P(E2eKeyboard, EarlyKeyIsKept) {
   t_.send("x");
   t_.spawn(GetParam().command);
-  ASSERT_TRUE(wait_rows(GetParam().running_line, 1)) << t_.screen_text();
+  ASSERT_TRUE(runs_reach(1)) << t_.screen_text();
   t_.pump_for(1000ms);  // let the run's clock advance: a run stopped at once divides by zero
   type("s");
   ASSERT_TRUE(wait_rows(decision_prompt, 1)) << t_.screen_text();
@@ -162,7 +184,7 @@ TEST_P(E2eKeyboard, OneKeyStops) {
     ASSERT_TRUE(s.runs_reach(1)) << s.t.screen_text();
     s.type(c.stop);
     ASSERT_TRUE(s.prompts_reach(1)) << s.t.screen_text();
-    s.t.pump_for(settle);
+    s.settle_at_prompt();
     ASSERT_EQ(s.runs(), 1) << s.t.screen_text();
     if (c.quits) {
       s.quit(c.answer);
@@ -194,7 +216,7 @@ TEST_P(E2eKeyboard, IgnoredKeys) {
   type("s");
   ASSERT_TRUE(s_.prompts_reach(1)) << t_.screen_text();
   for (const char* key : ignored) type(key);
-  t_.pump_for(settle);
+  s_.settle_at_prompt();
   ASSERT_EQ(s_.runs(), 1) << t_.screen_text();
   EXPECT_FALSE(t_.wait_exit(0ms).has_value());
   quit();
@@ -220,12 +242,39 @@ TEST_P(E2eKeyboard, EscBeforeAnswers) {
       s.t.release_answers("\x1b");
     }
     ASSERT_TRUE(s.runs_reach(1)) << s.t.screen_text();
-    EXPECT_EQ(s.t.row_text(2), "$ " + GetParam().banner) << s.t.screen_text();
-    s.t.pump_for(120ms);
+    EXPECT_TRUE(e2e::row_is(s.t, 2, "$ " + GetParam().banner));
     s.type("s");
     ASSERT_TRUE(s.prompts_reach(1)) << s.t.screen_text();
     s.quit();
   }
+}
+
+// A terminal or link that answers none of the start-up queries: the program starts on the bottom
+// row, wherever the shell's cursor was (row 2), and the banner's line ends scroll it up from
+// there; the answers that come late are no keys.
+TEST_P(E2eKeyboard, NoAnswers) {
+  e2e::PtyTerminal::Options options;
+  options.hold_answers = true;
+  Session s(GetParam(), options);
+  s.t.prefill("$ earlier\r\n$ ");
+  s.t.spawn(GetParam().command);
+  ASSERT_TRUE(s.t.wait_for_text(GetParam().banner, wait_limit)) << s.t.screen_text();
+  // On a row of its own, the first column, with nothing below it but its line ends.
+  int banner_row = 0;
+  for (int r = 1; r <= s.t.rows(); ++r) {
+    if (s.t.row_text(r).find(GetParam().banner) != std::string::npos) banner_row = r;
+  }
+  ASSERT_GT(banner_row, 2) << s.t.screen_text();
+  EXPECT_EQ(s.t.row_text(banner_row), GetParam().banner);
+  for (int r = banner_row + 1; r <= s.t.rows(); ++r) EXPECT_EQ(s.t.row_text(r), "") << r;
+  s.type("g");
+  ASSERT_TRUE(s.runs_reach(1)) << s.t.screen_text();
+  s.t.release_answers();
+  s.t.pump_for(settle);
+  EXPECT_EQ(s.prompts(), 0) << s.t.screen_text();
+  s.type("s");
+  ASSERT_TRUE(s.prompts_reach(1)) << s.t.screen_text();
+  s.quit();
 }
 
 // With the kitty keyboard protocol: releases and Alt-Esc do nothing, Esc quits, a raw ESC is
@@ -250,7 +299,7 @@ TEST_P(E2eKeyboard, KittyProtocol) {
   s.type("\x1b");
   ASSERT_TRUE(s.prompts_reach(1)) << s.t.screen_text();
   for (const char* key : ignored) s.type(key);
-  s.t.pump_for(settle);
+  s.settle_at_prompt();
   ASSERT_EQ(s.runs(), 1) << s.t.screen_text();
   s.quit("\x1b[27u");
   EXPECT_EQ(s.t.keyboard_mode_changes(), (std::vector<std::string>{"push 1", "pop 1"}));

@@ -7,6 +7,7 @@
 
 #include "tests/e2e/support/programs.h"
 #include "tests/e2e/support/pty_terminal.h"
+#include "tests/e2e/support/screen_assertions.h"
 #include "tests/expected_texts.h"
 
 namespace {
@@ -37,16 +38,15 @@ TEST(E2eNo87, EchoThenEmulatedRun) {
       ASSERT_TRUE(t.wait_for_text(program.banner, wait_limit)) << t.screen_text();
       const int banner_row = c.first_row != nullptr ? 2 : 1;
       if (c.first_row != nullptr) {
-        EXPECT_EQ(t.row_text(1), c.first_row);
+        EXPECT_TRUE(e2e::row_is(t, 1, c.first_row));
       }
-      EXPECT_EQ(t.row_text(banner_row), program.banner);
+      EXPECT_TRUE(e2e::row_is(t, banner_row, program.banner));
       t.send("a");
       ASSERT_TRUE(t.wait_for_text(program.running_line, wait_limit)) << t.screen_text();
       t.pump_for(50ms);
       t.send("x");
       ASSERT_TRUE(t.wait_for_text(decision_prompt, wait_limit)) << t.screen_text();
-      const std::string report = t.row_text(banner_row + 3);
-      EXPECT_EQ(report.rfind(report_label, 0), 0u) << t.screen_text();
+      EXPECT_TRUE(e2e::row_starts_with(t, banner_row + 3, report_label));
       t.send("\x1b");
       EXPECT_EQ(t.wait_exit(wait_limit), 0) << t.screen_text();
     }

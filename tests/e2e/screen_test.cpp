@@ -14,6 +14,7 @@
 #include "tests/e2e/support/program_states.h"
 #include "tests/e2e/support/programs.h"
 #include "tests/e2e/support/pty_terminal.h"
+#include "tests/e2e/support/screen_assertions.h"
 #include "tests/expected_texts.h"
 
 namespace {
@@ -93,18 +94,18 @@ TEST_P(E2eScreen, OldText) {
   ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
   run_once(t);
   quit(t);
-  EXPECT_EQ(t.row_text(1), "$ run");
-  EXPECT_EQ(t.row_text(2), p.banner);
-  EXPECT_EQ(t.row_text(3), p.running_line);
-  EXPECT_EQ(t.row_text(4), "");  // the empty line
+  EXPECT_TRUE(e2e::row_is(t, 1, "$ run"));
+  EXPECT_TRUE(e2e::row_is(t, 2, p.banner));
+  EXPECT_TRUE(e2e::row_is(t, 3, p.running_line));
+  EXPECT_TRUE(e2e::row_is(t, 4, ""));  // the empty line
   const std::string report = t.row_text(5, e2e::Trim::none);
   std::smatch match;
   ASSERT_TRUE(std::regex_search(report, match, report_pattern)) << report;
   EXPECT_EQ(match.position(0), 0);
   EXPECT_EQ(report, match.str(0) + repeated(' ', 80 - match.length(0))) << report;
-  EXPECT_EQ(t.row_text(7), decision_prompt);
-  EXPECT_EQ(t.row_text(9), closing_text);
-  for (const int row : {6, 8, 10, 24}) EXPECT_EQ(t.row_text(row), "") << row;
+  EXPECT_TRUE(e2e::row_is(t, 7, decision_prompt));
+  EXPECT_TRUE(e2e::row_is(t, 9, closing_text));
+  for (const int row : {6, 8, 10, 24}) EXPECT_TRUE(e2e::row_is(t, row, ""));
   EXPECT_EQ(t.cursor(), (std::pair{10, 1}));
 }
 
@@ -116,14 +117,14 @@ TEST_P(E2eScreen, TwoRows) {
   const termios before = t.slave_termios();
   t.spawn(p.command);
   t.pump_for(500ms);
-  EXPECT_EQ(t.row_text(1), "");
-  EXPECT_EQ(t.row_text(2), "status");
+  EXPECT_TRUE(e2e::row_is(t, 1, ""));
+  EXPECT_TRUE(e2e::row_is(t, 2, "status"));
   EXPECT_FALSE(t.cursor_visible());
   run_once_unseen(t);
-  EXPECT_EQ(t.row_text(1), "");
-  EXPECT_EQ(t.row_text(2), "status");
+  EXPECT_TRUE(e2e::row_is(t, 1, ""));
+  EXPECT_TRUE(e2e::row_is(t, 2, "status"));
   quit(t);
-  EXPECT_EQ(t.row_text(2), "status");
+  EXPECT_TRUE(e2e::row_is(t, 2, "status"));
   EXPECT_EQ(t.raw_output().find("\x1b[1;1r"), std::string::npos);
   EXPECT_EQ(t.cursor(), (std::pair{1, 1}));
   EXPECT_TRUE(t.cursor_visible());
@@ -154,7 +155,7 @@ TEST_P(E2eScreen, OneRow) {
   const termios before = t.slave_termios();
   t.spawn(p.command);
   run_once_unseen(t);
-  EXPECT_EQ(t.row_text(1), "");
+  EXPECT_TRUE(e2e::row_is(t, 1, ""));
   quit(t);
   for (const auto& [row, column] : cursor_positions(t.raw_output())) {
     EXPECT_EQ(row, 1);
@@ -187,17 +188,17 @@ TEST_P(E2eScreen, FatalOnFullRow) {
     if (session->screen_text().find(report_label + " 1  0") != std::string::npos) break;
   }
   PtyTerminal& t = *session;
-  EXPECT_EQ(t.row_text(25), "") << t.screen_text();
-  EXPECT_EQ(t.row_text(24), exit_prompt) << t.screen_text();
-  EXPECT_EQ(t.row_text(23), "");
-  EXPECT_EQ(t.row_text(22).rfind("   at address ", 0), 0u) << t.screen_text();
-  EXPECT_EQ(t.row_text(21), "Division by zero in module " + p.module_name.substr(0, 6));
-  EXPECT_EQ(t.row_text(20, e2e::Trim::none), report_label + " 1  0 ");
+  EXPECT_TRUE(e2e::row_is(t, 25, ""));
+  EXPECT_TRUE(e2e::row_is(t, 24, exit_prompt));
+  EXPECT_TRUE(e2e::row_is(t, 23, ""));
+  EXPECT_TRUE(e2e::row_starts_with(t, 22, "   at address "));
+  EXPECT_TRUE(e2e::row_is(t, 21, "Division by zero in module " + p.module_name.substr(0, 6)));
+  EXPECT_TRUE(e2e::row_is(t, 20, report_label + " 1  0 ", e2e::Trim::none));
   t.pump_for(700ms);
   t.send("k");
   ASSERT_EQ(t.wait_exit(wait_limit), 0) << t.screen_text();
-  EXPECT_EQ(t.row_text(25), "");
-  EXPECT_EQ(t.row_text(23), exit_prompt) << t.screen_text();
+  EXPECT_TRUE(e2e::row_is(t, 25, ""));
+  EXPECT_TRUE(e2e::row_is(t, 23, exit_prompt));
   EXPECT_EQ(t.cursor(), (std::pair{24, 1}));
 }
 
@@ -230,16 +231,16 @@ TEST_P(E2eScreen, StopContinue) {
     ASSERT_TRUE(
         t.pump_until([&] { return t.row_text(7).rfind(decision_prompt, 0) == 0; }, wait_limit))
         << t.screen_text();
-    EXPECT_EQ(t.row_text(1), repeated('x', 80));
-    EXPECT_EQ(t.row_text(2), p.banner);
-    EXPECT_EQ(t.row_text(3), p.running_line);
-    EXPECT_EQ(t.row_text(4), "");
-    EXPECT_EQ(t.row_text(7), decision_prompt);
-    for (const int row : {8, 9, 24}) EXPECT_EQ(t.row_text(row), "") << row;
-    EXPECT_EQ(t.row_text(25), repeated('x', 80));
+    EXPECT_TRUE(e2e::row_is(t, 1, repeated('x', 80)));
+    EXPECT_TRUE(e2e::row_is(t, 2, p.banner));
+    EXPECT_TRUE(e2e::row_is(t, 3, p.running_line));
+    EXPECT_TRUE(e2e::row_is(t, 4, ""));
+    EXPECT_TRUE(e2e::row_is(t, 7, decision_prompt));
+    for (const int row : {8, 9, 24}) EXPECT_TRUE(e2e::row_is(t, row, ""));
+    EXPECT_TRUE(e2e::row_is(t, 25, repeated('x', 80)));
     EXPECT_FALSE(t.cursor_visible());
     quit(t);
-    EXPECT_EQ(t.row_text(9), closing_text);
+    EXPECT_TRUE(e2e::row_is(t, 9, closing_text));
   }
 }
 
@@ -269,7 +270,7 @@ TEST_P(E2eScreen, ShellLinesGoOnContinue) {
   quit(t);
   const auto [end_row, end_column] = t.cursor();
   EXPECT_EQ(end_column, 1);
-  EXPECT_EQ(t.row_text(end_row - 1), closing_text) << t.screen_text();
+  EXPECT_TRUE(e2e::row_is(t, end_row - 1, closing_text));
 }
 
 // During a run, which makes no flush of its own, a continue after a stop (another program having
@@ -332,7 +333,7 @@ TEST_P(E2eScreen, NarrowerShowsTheCut) {
   ASSERT_GT(report_row, 0) << t.screen_text();
   const std::string sign = "\u00BB";
   const std::string narrow_report = t.row_text(report_row);
-  EXPECT_EQ(t.row_text(report_row + 2), decision_prompt.substr(0, 59) + sign);
+  EXPECT_TRUE(e2e::row_is(t, report_row + 2, decision_prompt.substr(0, 59) + sign));
   EXPECT_EQ(t.cell(report_row + 2, 60).text, sign);
   t.resize(25, 80);
   ASSERT_TRUE(t.pump_until([&] { return t.row_text(report_row + 2) == decision_prompt; }, 2s))
@@ -396,8 +397,9 @@ TEST_P(E2eScreen, WritesPerUse) {
 // A resize while the window is full of text, at the decision prompt or during the next run. The
 // program keeps its 80 x 25 mode: a shorter terminal shows the rows down to the window's bottom row
 // (its last row, the cursor's), a taller one the mode at its top; a row with text beyond the
-// terminal's last column shows the cut sign there. What the program wrote is drawn once, no older copy stays, and the scroll region is the
-// window's part on the terminal (none when that is the whole screen).
+// terminal's last column shows the cut sign there. What the program wrote is drawn once, no older
+// copy stays, and the scroll region is the window's part on the terminal (none when that is the
+// whole screen).
 struct ResizeCase {
   const char* name;
   int rows;
@@ -453,9 +455,9 @@ TEST_P(E2eResize, Redraw) {
   ASSERT_TRUE(
       t.pump_until([&] { return t.row_text(c.prompt_row) == cut(decision_prompt); }, wait_limit))
       << t.screen_text();
-  EXPECT_EQ(t.row_text(c.prompt_row + 1), "");
-  EXPECT_EQ(t.row_text(c.prompt_row - 2).rfind(cut(report_label), 0), 0u) << t.screen_text();
-  EXPECT_EQ(t.row_text(c.prompt_row - 4), cut(p.running_line)) << t.screen_text();
+  EXPECT_TRUE(e2e::row_is(t, c.prompt_row + 1, ""));
+  EXPECT_TRUE(e2e::row_starts_with(t, c.prompt_row - 2, cut(report_label)));
+  EXPECT_TRUE(e2e::row_is(t, c.prompt_row - 4, cut(p.running_line)));
   int banners = 0, running_lines = 0, prompts = 0, commands = 0;
   for (int row = 1; row <= c.rows; ++row) {
     const std::string text = t.row_text(row);
@@ -476,8 +478,8 @@ TEST_P(E2eResize, Redraw) {
   t.send("\x1b");
   ASSERT_EQ(t.wait_exit(wait_limit), 0) << t.screen_text();
   // The window scrolls twice more: for the empty line and for the closing text.
-  EXPECT_EQ(t.row_text(c.prompt_row), cut(closing_text)) << t.screen_text();
-  EXPECT_EQ(t.row_text(c.prompt_row - 2), cut(decision_prompt)) << t.screen_text();
+  EXPECT_TRUE(e2e::row_is(t, c.prompt_row, cut(closing_text)));
+  EXPECT_TRUE(e2e::row_is(t, c.prompt_row - 2, cut(decision_prompt)));
   EXPECT_TRUE(t.cursor_visible());
   EXPECT_EQ(t.scroll_region(), (ScrollRegion{1, c.rows}));
   EXPECT_TRUE(e2e::same_termios(before, t.slave_termios()));

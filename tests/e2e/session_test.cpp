@@ -8,6 +8,7 @@
 
 #include "tests/e2e/support/programs.h"
 #include "tests/e2e/support/pty_terminal.h"
+#include "tests/e2e/support/screen_assertions.h"
 #include "tests/expected_texts.h"
 
 namespace {
@@ -30,9 +31,9 @@ TEST_P(E2eSession, RunsInline) {
   terminal.spawn(program.command);
 
   ASSERT_TRUE(terminal.wait_for_text(program.banner, 5s)) << terminal.screen_text();
-  EXPECT_EQ(terminal.row_text(4), program.banner);
-  EXPECT_EQ(terminal.row_text(1), "line one");
-  EXPECT_EQ(terminal.row_text(3), "$ run");
+  EXPECT_TRUE(e2e::row_is(terminal, 4, program.banner));
+  EXPECT_TRUE(e2e::row_is(terminal, 1, "line one"));
+  EXPECT_TRUE(e2e::row_is(terminal, 3, "$ run"));
   EXPECT_FALSE(terminal.cursor_visible());
 
   terminal.send("a");
@@ -40,18 +41,18 @@ TEST_P(E2eSession, RunsInline) {
   terminal.pump_for(1200ms);
   terminal.send("x");
   ASSERT_TRUE(terminal.wait_for_text(decision_prompt, 5s)) << terminal.screen_text();
-  EXPECT_EQ(terminal.row_text(5), program.running_line);
-  EXPECT_EQ(terminal.row_text(6), "");
-  const std::regex report(report_label +
-                          R"( (\d{1,7}|\d(\.\d+)?E\+\d\d)  \d*\.?\d+  \d*\.?\d+(E[+-]\d\d)?)");
-  EXPECT_TRUE(std::regex_match(terminal.row_text(7), report)) << terminal.row_text(7);
-  EXPECT_EQ(terminal.row_text(7, e2e::Trim::none).substr(0, 28), report_label + ' ');
+  EXPECT_TRUE(e2e::row_is(terminal, 5, program.running_line));
+  EXPECT_TRUE(e2e::row_is(terminal, 6, ""));
+  const std::string report =
+      report_label + R"( (\d{1,7}|\d(\.\d+)?E\+\d\d)  \d*\.?\d+  \d*\.?\d+(E[+-]\d\d)?)";
+  EXPECT_TRUE(e2e::row_matches(terminal, 7, report));
+  EXPECT_TRUE(e2e::row_starts_with(terminal, 7, report_label + ' ', e2e::Trim::none));
 
   terminal.send("\x1b");
   const std::optional<int> status = terminal.wait_exit(5s);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 0);
-  EXPECT_EQ(terminal.row_text(11), closing_text);
+  EXPECT_TRUE(e2e::row_is(terminal, 11, closing_text));
   EXPECT_EQ(terminal.cursor(), std::make_pair(12, 1));
   EXPECT_TRUE(terminal.cursor_visible());
   EXPECT_TRUE(e2e::same_termios(before, terminal.slave_termios()))

@@ -8,6 +8,7 @@
 #include "tests/e2e/support/program_states.h"
 #include "tests/e2e/support/programs.h"
 #include "tests/e2e/support/pty_terminal.h"
+#include "tests/e2e/support/screen_assertions.h"
 #include "tests/expected_texts.h"
 
 namespace {
@@ -43,6 +44,12 @@ class E2eTermination : public testing::TestWithParam<e2e::Program> {
     return 0;
   }
 
+  // Whether the terminal is as the shell had it: termios, the margins, the cursor shown.
+  bool terminal_as_found() const {
+    return e2e::same_termios(before_, terminal_.slave_termios()) && terminal_.cursor_visible() &&
+           terminal_.scroll_region() == e2e::ScrollRegion{1, terminal_.rows()};
+  }
+
   // The terminal as the shell had it: termios, the margins, the cursor shown.
   void expect_terminal_as_found() {
     const termios after = terminal_.slave_termios();
@@ -63,15 +70,14 @@ TEST_P(E2eTermination, DivisionByZero) {
   ASSERT_TRUE(terminal_.wait_for_text(exit_prompt, wait_limit)) << terminal_.screen_text();
   const int error_row = row_with("Division by zero");
   ASSERT_GT(error_row, 1);
-  EXPECT_EQ(terminal_.row_text(error_row - 1).rfind(report_label + ' ', 0), 0u);
-  EXPECT_EQ(
-      terminal_.row_text(error_row).rfind(
-          std::string("Division by zero in module ") + GetParam().module_name + " at address ", 0),
-      0u)
-      << terminal_.row_text(error_row);
-  EXPECT_EQ(terminal_.row_text(error_row + 1), "");
-  EXPECT_EQ(terminal_.row_text(error_row + 2), exit_prompt);
-  terminal_.pump_for(700ms);  // past the pause, which discards keys typed during it
+  EXPECT_TRUE(e2e::row_starts_with(terminal_, error_row - 1, report_label + ' '));
+  EXPECT_TRUE(e2e::row_starts_with(
+      terminal_, error_row,
+      std::string("Division by zero in module ") + GetParam().module_name + " at address "));
+  EXPECT_TRUE(e2e::row_is(terminal_, error_row + 1, ""));
+  EXPECT_TRUE(e2e::row_is(terminal_, error_row + 2, exit_prompt));
+  // Past the pause, which discards keys typed during it, into the wait for the key.
+  ASSERT_TRUE(terminal_.wait_key_wait(wait_limit)) << terminal_.screen_text();
   terminal_.send("k");
   ASSERT_EQ(terminal_.wait_exit(wait_limit), 0) << terminal_.screen_text();
   EXPECT_EQ(row_with(decision_prompt, error_row), 0);  // the exit prompt's key ended it
@@ -97,8 +103,8 @@ TEST_P(E2eTermination, EndingSignals) {
     EXPECT_TRUE(e2e::same_termios(before, after)) << e2e::termios_diff(before, after);
     EXPECT_TRUE(terminal.cursor_visible());
     EXPECT_EQ(terminal.scroll_region(), (e2e::ScrollRegion{1, terminal.rows()}));
-    EXPECT_NE(terminal.row_text(2).find(GetParam().running_line),
-              std::string::npos);  // nothing written is lost
+    EXPECT_TRUE(
+        e2e::row_contains(terminal, 2, GetParam().running_line));  // nothing written is lost
   }
 }
 
@@ -112,7 +118,7 @@ TEST_P(E2eTermination, StopContinue) {
 
   terminal_.kill(SIGTSTP);
   ASSERT_TRUE(terminal_.pump_until([&] { return terminal_.is_stopped(); }, wait_limit));
-  terminal_.pump_for(100ms);
+  terminal_.pump_until([&] { return terminal_as_found(); }, wait_limit);
   {
     SCOPED_TRACE("stopped");
     const termios stopped = terminal_.slave_termios();
@@ -131,7 +137,12 @@ TEST_P(E2eTermination, StopContinue) {
   ASSERT_TRUE(terminal_.pump_until([&] { return terminal_.is_stopped(); }, wait_limit));
   terminal_.kill(SIGCONT);
   ASSERT_TRUE(terminal_.pump_until([&] { return !terminal_.is_stopped(); }, wait_limit));
-  terminal_.pump_for(100ms);
+  terminal_.pump_until(
+      [&] {
+        return e2e::same_termios(running, terminal_.slave_termios()) &&
+               !terminal_.cursor_visible() && terminal_.scroll_region() == running_region;
+      },
+      wait_limit);
   EXPECT_TRUE(e2e::same_termios(running, terminal_.slave_termios()));
   EXPECT_FALSE(terminal_.cursor_visible());
   EXPECT_EQ(terminal_.scroll_region(), running_region);
@@ -154,7 +165,7 @@ TEST_P(E2eTermination, TtyStopSignals) {
     SCOPED_TRACE(signal_number);
     terminal_.kill(signal_number);
     ASSERT_TRUE(terminal_.pump_until([&] { return terminal_.is_stopped(); }, wait_limit));
-    terminal_.pump_for(100ms);
+    terminal_.pump_until([&] { return terminal_as_found(); }, wait_limit);
     const termios stopped = terminal_.slave_termios();
     EXPECT_TRUE(e2e::same_termios(before_, stopped)) << e2e::termios_diff(before_, stopped);
     EXPECT_TRUE(terminal_.cursor_visible());

@@ -1,5 +1,7 @@
 #include "platform/host/keyboard/decoder.h"
 
+#include <algorithm>
+
 #include "platform/host/keyboard/pc_keys.h"
 #include "platform/host/keyboard/terminal_keys.h"
 
@@ -34,6 +36,13 @@ void Decoder::flush_pending(std::vector<Keystroke>& out) {
   parser_.flush(collector);
 }
 
+std::optional<int> TerminalReplies::mode_state(int mode) const {
+  for (std::size_t i = 0; i < mode_report_count; ++i) {
+    if (mode_reports[i].mode == mode) return mode_reports[i].state;
+  }
+  return std::nullopt;
+}
+
 void Decoder::take(const Event& event, std::vector<Keystroke>& out) {
   switch (event.kind) {
     case EventKind::cursor_report:
@@ -46,6 +55,19 @@ void Decoder::take(const Event& event, std::vector<Keystroke>& out) {
       replies_.device_attributes = true;
       ++replies_.device_attributes_answers;
       return;
+    case EventKind::mode_report: {
+      const TerminalReplies::ModeReport report{event.params.get(0, 0), event.params.get(1, 0)};
+      auto& reports = replies_.mode_reports;
+      const auto end = reports.begin() + static_cast<std::ptrdiff_t>(replies_.mode_report_count);
+      const auto same = std::find_if(reports.begin(), end,
+                                     [&](const auto& r) { return r.mode == report.mode; });
+      if (same != end) {
+        *same = report;
+      } else if (replies_.mode_report_count < reports.size()) {
+        reports[replies_.mode_report_count++] = report;
+      }
+      return;
+    }
     default:
       break;
   }

@@ -4,6 +4,7 @@
 // to events), terminal_keys.h (events to keys, the terminals' tables), pc_keys.h (keys to the
 // BIOS's keystrokes). Pure: no I/O, no clock, no threads. KEYS.md lists what stays ambiguous.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -24,6 +25,16 @@ struct TerminalReplies {
   std::optional<int> kitty_flags;          // the last CSI ? flags u: the kitty protocol is there
   bool device_attributes = false;          // a CSI ? ... c arrived: the queries are answered
   unsigned device_attributes_answers = 0;  // how many; a later query's answer adds one
+
+  // The DECRQM answers, CSI ? mode ; state $ y: the state of the mode last reported (0 not known
+  // to the terminal, 1 set, 2 reset, 3 always set, 4 always reset), nothing without an answer.
+  std::optional<int> mode_state(int mode) const;
+  struct ModeReport {
+    int mode = 0;
+    int state = 0;
+  };
+  std::array<ModeReport, 4> mode_reports{};  // the first modes reported, in order
+  std::size_t mode_report_count = 0;
 };
 
 // Feed each read's bytes as they come; a key may be split across reads. Two things depend on the

@@ -63,7 +63,7 @@ void Parser::flush(EventSink& sink) {
     emit_character(esc, escapes_ == 2, sink);
   } else if (state_ == State::sequence && sequence_empty()) {
     if (escaped_) emit_character(esc, false, sink);
-    emit_character(event_.kind == EventKind::csi ? '[' : 'O', true, sink);
+    if (!by_c1_) emit_character(event_.kind == EventKind::csi ? '[' : 'O', true, sink);
   }
   reset();
 }
@@ -74,7 +74,10 @@ void Parser::reset() {
   escapes_ = 0;
   escaped_ = false;
   malformed_ = false;
+  by_c1_ = false;
+  string_escape_ = false;
   remaining_ = 0;
+  lead_ = 0;
 }
 
 bool Parser::sequence_empty() const {
@@ -115,6 +118,9 @@ void Parser::parse(std::uint8_t byte, EventSink& sink) {
     case State::mouse:
       if (--remaining_ == 0) reset();
       return;
+    case State::string:
+      string(byte, sink);
+      return;
     case State::ignore:
       if (breaks_sequence(byte)) break;
       if (byte >= 0x40) reset();
@@ -134,6 +140,11 @@ void Parser::ground(std::uint8_t byte, EventSink& sink) {
   if (byte < 0x80) {
     emit_character(byte, escaped_, sink);
     reset();
+    return;
+  }
+  if (byte < 0xA0) {  // a C1 control of an 8-bit terminal
+    ++held_;
+    control(byte, sink);
     return;
   }
   if (byte >= 0xC2 && byte <= 0xDF) {
@@ -167,8 +178,90 @@ void Parser::utf8(std::uint8_t byte, EventSink& sink) {
   if (--remaining_ > 0) return;
   const bool valid = code_point_ >= code_point_min_ && code_point_ <= 0x10FFFF &&
                      !(code_point_ >= 0xD800 && code_point_ <= 0xDFFF);
+  if (valid && code_point_ < 0xA0) {  // a C1 control, UTF-8-encoded
+    control(code_point_, sink);
+    return;
+  }
   if (valid) emit_character(code_point_, escaped_, sink);
   reset();
+}
+
+void Parser::control(char32_t c1, EventSink& sink) {
+  switch (c1) {
+    case 0x9B:
+      begin_sequence(EventKind::csi, true);
+      return;
+    case 0x8F:
+      begin_sequence(EventKind::ss3, true);
+      return;
+    case 0x90:  // DCS
+    case 0x98:  // SOS
+    case 0x9D:  // OSC
+    case 0x9E:  // PM
+    case 0x9F:  // APC
+      // Only a terminal opens a string: an ESC before it was typed, the Esc key.
+      if (escaped_) emit_character(esc, false, sink);
+      escaped_ = false;
+      remaining_ = 0;
+      state_ = State::string;
+      return;
+    default:
+      reset();  // no key sends one: dropped as a stray byte is
+      return;
+  }
+}
+
+void Parser::begin_sequence(EventKind kind, bool by_c1) {
+  if (!by_c1) ++held_;
+  by_c1_ = by_c1;
+  state_ = State::sequence;
+  event_ = Event{};
+  event_.kind = kind;
+}
+
+void Parser::string(std::uint8_t byte, EventSink& sink) {
+  held_ = std::min(held_ + 1, max_held_bytes);
+  if (string_escape_) {
+    if (byte == '\\') {
+      reset();
+      return;
+    }
+    // An ESC that is not ST ends the string and begins what follows.
+    reset();
+    ground(esc, sink);
+    parse(byte, sink);
+    return;
+  }
+  if (remaining_ > 0) {  // inside a character of the string's UTF-8 text
+    if ((byte & 0xC0) == 0x80) {
+      if (lead_ == 0xC2 && byte == 0x9C) {  // ST, UTF-8-encoded
+        reset();
+        return;
+      }
+      --remaining_;
+      lead_ = 0;
+      return;
+    }
+    remaining_ = 0;  // a broken character: this byte stands alone
+    lead_ = 0;
+  }
+  switch (byte) {
+    case 0x9C:  // ST
+    case 0x07:  // BEL, which xterm also takes as the end of an OSC
+    case 0x18:  // CAN and SUB abort a string
+    case 0x1A:
+      reset();
+      return;
+    case esc:
+      string_escape_ = true;
+      return;
+    default:
+      break;
+  }
+  if (byte >= 0xC2 && byte <= 0xF4) {
+    lead_ = byte;
+    remaining_ = byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
+  }
 }
 
 void Parser::escape(std::uint8_t byte, EventSink& sink) {
@@ -176,10 +269,7 @@ void Parser::escape(std::uint8_t byte, EventSink& sink) {
     // ESC ESC [ is rxvt's and screen's Alt with a sequence.
     escaped_ = escapes_ == 2;
     escapes_ = 0;
-    state_ = State::sequence;
-    ++held_;
-    event_ = Event{};
-    event_.kind = byte == '[' ? EventKind::csi : EventKind::ss3;
+    begin_sequence(byte == '[' ? EventKind::csi : EventKind::ss3, false);
     return;
   }
   if (byte == esc) {
@@ -261,6 +351,9 @@ void Parser::complete(std::uint8_t final_byte, EventSink& sink) {
     event_.kind = EventKind::kitty_flags;
   } else if (plain && event_.marker == '?' && final_byte == 'c') {
     event_.kind = EventKind::device_attributes;
+  } else if (event_.kind == EventKind::csi && event_.marker == '?' && event_.intermediate == '$' &&
+             final_byte == 'y') {
+    event_.kind = EventKind::mode_report;
   } else if (plain && final_byte == 'R' && p.size() >= 2 &&
              (event_.marker == '?' ||
               (event_.marker == 0 && (cursor_report_expected_ || p.get(0, 1) != 1)))) {

@@ -1,8 +1,8 @@
 #pragma once
 // The first layer of the keyboard decoder: terminal input bytes to events. It knows the grammar of
 // what terminals send (UTF-8, ESC prefixes, CSI and SS3 sequences with their parameters, the Linux
-// console's ESC [ [ x, X10 mouse reports) and the replies to the host's start-up queries, but not
-// which key a sequence stands for. Pure and bounded: no I/O, no clock, no allocation.
+// console's ESC [ [ x, X10 mouse reports, the C1 controls as raw bytes and UTF-8) and the replies to
+// the host's start-up queries, but not which key a sequence stands for. Pure and bounded: no I/O, no clock, no allocation.
 
 #include <array>
 #include <cstddef>
@@ -47,6 +47,7 @@ enum class EventKind : std::uint8_t {
   cursor_report,      // CSI row ; column R, the answer to CSI 6n
   kitty_flags,        // CSI ? flags u, the answer to CSI ? u
   device_attributes,  // CSI ? ... c, the answer to CSI c
+  mode_report,        // CSI ? mode ; state $ y, the answer to CSI ? mode $ p (DECRQM)
 };
 
 struct Event {
@@ -75,6 +76,12 @@ class EventSink {
 // for more runs out it calls flush: a held ESC is the character ESC, ESC ESC an escaped ESC, ESC [
 // and ESC O the escaped '[' and 'O' (after a plain ESC for ESC ESC [); anything else is dropped.
 // Of ESC ESC followed by more, the first ESC is the character ESC; so is an ESC before a reply.
+//
+// The C1 controls, raw (8-bit terminals) or UTF-8-encoded (U+0080-U+009F), are their ESC forms:
+// CSI (9B) is ESC [ and SS3 (8F) ESC O, an ESC before them Alt as before ESC ESC [. DCS (90), SOS
+// (98), OSC (9D), PM (9E) and APC (9F) open a control string, dropped through its ST (9C, C2 9C or
+// ESC \), BEL, CAN or SUB, or a flush. Any other C1 control is dropped; held alone, a CSI or SS3
+// introducer is dropped by a flush. Their ESC forms ESC P, ESC ] and the like stay Alt keys.
 class Parser {
  public:
   // The most bytes an unfinished sequence counts before it is dropped.
@@ -97,6 +104,7 @@ class Parser {
     sequence,  // after ESC [ or ESC O
     bracket,   // after ESC [ [
     mouse,     // the three raw bytes of an X10 mouse report
+    string,    // a control string (DCS, OSC, ...), dropped up to its end
     ignore,    // a malformed or overlong sequence, dropped up to its final byte
   };
 
@@ -105,6 +113,9 @@ class Parser {
   void utf8(std::uint8_t byte, EventSink& sink);
   void escape(std::uint8_t byte, EventSink& sink);
   void sequence(std::uint8_t byte, EventSink& sink);
+  void control(char32_t c1, EventSink& sink);
+  void begin_sequence(EventKind kind, bool by_c1);
+  void string(std::uint8_t byte, EventSink& sink);
   void complete(std::uint8_t final_byte, EventSink& sink);
   bool sequence_empty() const;
   void emit_character(char32_t code_point, bool escaped, EventSink& sink);
@@ -116,7 +127,11 @@ class Parser {
   bool escaped_ = false;      // an ESC prefix applies to what is being parsed
   bool malformed_ = false;    // drop the sequence at its final byte
   bool cursor_report_expected_ = false;
-  std::uint8_t remaining_ = 0;   // UTF-8 continuation bytes, or mouse report bytes, to come
+  bool by_c1_ = false;          // the sequence began with a C1 CSI or SS3, not ESC [ or ESC O
+  bool string_escape_ = false;  // an ESC inside a control string: ST when a backslash follows
+  std::uint8_t remaining_ = 0;   // UTF-8 continuation bytes (a string's text's too), or mouse
+                                 // report bytes, to come
+  std::uint8_t lead_ = 0;        // in a string: the lead byte of the UTF-8 character in it
   char32_t code_point_ = 0;      // the UTF-8 character being assembled
   char32_t code_point_min_ = 0;  // the least code point its length may encode
   Event event_;                  // the sequence being collected

@@ -41,6 +41,34 @@ constexpr long restore_write_limit_ms = 500;
 constexpr long answer_limit_ms = 1000;
 constexpr std::string_view device_attributes_query = "\x1b[c";
 
+// How long the start-up waits for the terminal's answers. Every terminal answers the device
+// attributes, last, which ends the wait; one that answers nothing (a link that drops the queries)
+// costs this much, and the program then starts on the bottom row (open_console), which keeps all
+// that the terminal shows above it.
+constexpr long startup_answer_limit_ms = 750;
+
+// The DEC private modes the program sets while it runs, where the terminal reports them reset:
+// 1036, meta sends escape, makes xterm send Alt-x as ESC x instead of x with the eighth bit set.
+// Each goes back to reset at every exit and stop, and is set again on a continue.
+constexpr int program_modes[] = {1036};
+
+// What the keyboard's set-up sends on a continue (the modes, the kitty keyboard protocol's push)
+// and takes back at a stop or exit; written once at start-up, before `keyboard_sizes_ready`.
+char keyboard_on[48] = {};
+char keyboard_off[48] = {};
+std::size_t keyboard_on_size = 0;
+std::size_t keyboard_off_size = 0;
+std::atomic<bool> keyboard_sizes_ready{false};
+
+std::string_view keyboard_on_sequence() {
+  return keyboard_sizes_ready.load() ? std::string_view(keyboard_on, keyboard_on_size)
+                                     : std::string_view();
+}
+std::string_view keyboard_off_sequence() {
+  return keyboard_sizes_ready.load() ? std::string_view(keyboard_off, keyboard_off_size)
+                                     : std::string_view();
+}
+
 long now_ms() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -96,7 +124,7 @@ bool in_foreground() {
 void read_startup_replies(Terminal& terminal) {
   timespec start{};
   clock_gettime(CLOCK_MONOTONIC, &start);
-  long deadline = 1500;
+  long deadline = startup_answer_limit_ms;
   keyboard::Decoder& decoder = terminal.decoder;
   decoder.expect_cursor_report();
   while (!decoder.replies().device_attributes) {
@@ -130,16 +158,15 @@ struct Prepared {
 };
 Prepared prepared[2];
 std::atomic<int> active{0};
-std::atomic<bool> keyboard_mode_pushed{false};
 std::atomic<bool> exiting{false};
 
-void prepare(const TerminalView& view, bool pushed, Prepared& p) {
+void prepare(const TerminalView& view, Prepared& p) {
   SequenceWriter restore(p.restore);
   restore.text(sequence::cancel)
       .text(sequence::reset_attributes)
       .text(sequence::full_scroll_region);
   restore.cursor_position(view.cursor_row, view.cursor_column);
-  if (pushed) restore.text(sequence::pop_keyboard_mode);
+  restore.text(keyboard_off_sequence());
   restore.text(sequence::show_cursor);
   p.restore_size = restore.size();
 
@@ -148,7 +175,6 @@ void prepare(const TerminalView& view, bool pushed, Prepared& p) {
   if (!view.cursor_visible) resume.text(sequence::hide_cursor);
   // After DECSTBM, which homes the cursor.
   resume.cursor_position(view.cursor_row, view.cursor_column);
-  if (pushed) resume.text(sequence::push_keyboard_mode);
   p.resume_size = resume.size();
 }
 
@@ -216,15 +242,36 @@ void take_console(Terminal& terminal) {
     tcsetattr(fd, TCSANOW, &raw_termios);
   }
   terminal.decoder = keyboard::Decoder({.enhanced_keyboard = settings.enhanced_keyboard});
-  const char queries[] = "\x1b[?u\x1b[6n\x1b[c";
-  write_all(fd, queries, sizeof queries - 1);
+  // The kitty keyboard flags, the cursor position, the modes (DECRQM), and the device attributes,
+  // which every terminal answers, last.
+  char queries[96];
+  SequenceWriter ask(queries);
+  ask.text("\x1b[?u\x1b[6n");
+  for (const int mode : program_modes) ask.request_dec_mode(mode);
+  ask.text(device_attributes_query);
+  write_all(fd, queries, ask.size());
   read_startup_replies(terminal);
-  terminal_answers = terminal.decoder.replies().device_attributes;
-  if (terminal.decoder.replies().kitty_flags) {
-    // Disambiguated keys: Esc, Alt and Ctrl with a key, and the keypad arrive as CSI u.
-    keyboard_mode_pushed.store(true);
-    write_all(fd, sequence::push_keyboard_mode);
+  const keyboard::TerminalReplies& replies = terminal.decoder.replies();
+  terminal_answers = replies.device_attributes;
+
+  SequenceWriter on(keyboard_on);
+  SequenceWriter off(keyboard_off);
+  for (const int mode : program_modes) {
+    // Only a mode the terminal reports reset: one it lacks, keeps set, or does not report stays.
+    if (replies.mode_state(mode) != 2) continue;
+    on.dec_mode(mode, true);
+    off.dec_mode(mode, false);
   }
+  if (replies.kitty_flags) {
+    // Disambiguated keys: Esc, Alt and Ctrl with a key, and the keypad arrive as CSI u.
+    on.text(sequence::push_keyboard_mode);
+    off.text(sequence::pop_keyboard_mode);
+  }
+  keyboard_on_size = on.size();
+  keyboard_off_size = off.size();
+  // The restore takes back the modes of what is sent below, even if it is cut short.
+  keyboard_sizes_ready.store(true);
+  write_all(fd, keyboard_on_sequence());
 }
 
 void write_console(const char* data, std::size_t size) {
@@ -240,7 +287,7 @@ void write_console(const char* data, std::size_t size) {
 
 void screen_sent(const TerminalView& view) {
   const int next = 1 - active.load();
-  prepare(view, keyboard_mode_pushed.load(), prepared[next]);
+  prepare(view, prepared[next]);
   active.store(next);
 }
 
@@ -265,8 +312,8 @@ void restore_console() {
   if (screen_touched.load()) {
     const Prepared& p = prepared[active.load()];
     restore = {p.restore, p.restore_size};
-  } else if (keyboard_mode_pushed.load()) {
-    restore = sequence::pop_keyboard_mode;
+  } else {
+    restore = keyboard_off_sequence();
   }
   if (!restore.empty()) {
     // The line discipline throws away output still queued when it takes a signal character: those
@@ -287,19 +334,32 @@ void restore_console() {
 
 void resume_console() {
   if (console_fd < 0 || exiting.load() || !in_foreground()) return;
+  // A stop that comes meanwhile waits for the resume to end, then restores what it took.
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (const int s : {SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&stops, s);
+  sigset_t mask;
+  pthread_sigmask(SIG_BLOCK, &stops, &mask);
   if (termios_saved) tcsetattr(console_fd, TCSANOW, &raw_termios);
   const long deadline = now_ms() + restore_write_limit_ms;
+  // The keyboard's modes only where the restore took them back: the kitty protocol's push is a
+  // stack, and a continue may be resumed twice (the stop's handler and SIGCONT's) or follow a
+  // SIGSTOP, which restores nothing.
+  const bool taken_back = restored.load();
+  char bytes[sizeof Prepared::resume + sizeof keyboard_on];
+  SequenceWriter resume(bytes);
   if (screen_touched.load()) {
     const Prepared& p = prepared[active.load()];
-    write_until(console_fd, {p.resume, p.resume_size}, deadline);
-  } else if (keyboard_mode_pushed.load()) {
-    write_until(console_fd, sequence::push_keyboard_mode, deadline);
+    resume.text({p.resume, p.resume_size});
   }
+  if (taken_back) resume.text(keyboard_on_sequence());
+  write_until(console_fd, resume.view(), deadline);
   restored.store(false);
   console_held.store(false);
   // The one place the note is taken that the terminal may have been changed behind the program's
   // back: the screen is drawn again at the next output.
   host::screen_events.note_resume();
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
 }
 
 bool console_restored() {

@@ -32,9 +32,11 @@ Terminal open_console();
 // answer.
 std::optional<TerminalSize> console_size();
 
-// Takes the console over for the program's screen or keyboard: raw mode, then the cursor position
-// (and the keyboard protocol) asked of the terminal. Not called when the program uses neither, so
-// that a run with both standard handles redirected leaves the terminal alone.
+// Takes the console over for the program's screen or keyboard: raw mode, then the cursor position,
+// the keyboard protocol and Alt as an ESC prefix (xterm's meta-sends-escape, where it is off) asked
+// of the terminal, all put back by restore_console and taken again by resume_console. Not called
+// when the program uses neither, so that a run with both standard handles redirected leaves the
+// terminal alone.
 void take_console(Terminal& terminal);
 
 // Writes every byte to the file descriptor, retrying interrupted calls and partial writes, and

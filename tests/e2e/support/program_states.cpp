@@ -35,7 +35,11 @@ bool reach_state(PtyTerminal& terminal, const Program& program, ProgramState sta
   if (state == ProgramState::banner) return true;
   if (state == ProgramState::exit_prompt) {
     if (!send_instant_stop(terminal, program)) return false;
-    terminal.pump_for(700ms);  // past the pause, which discards the keys typed during it
+    // Past the pause, which discards the keys typed during it, into the wait for the key.
+    if (!terminal.wait_key_wait(limit)) {
+      ADD_FAILURE() << "no key wait at the exit prompt:\n" << terminal.screen_text();
+      return false;
+    }
     return true;
   }
   terminal.send("a");

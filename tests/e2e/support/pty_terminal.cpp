@@ -527,11 +527,17 @@ PtyTerminal::PtyTerminal(Options options)
 
 PtyTerminal::~PtyTerminal() {
   if (leader_pid_ > 0) {
-    // Also what the program left running in its process group. The leader still lives, so the
-    // group most likely does too (it waits for every descendant), and its id is not re-used
-    // while it does.
-    if (program_pid_ > 0) ::kill(-program_pid_, SIGKILL);
-    if (program_pid_ > 0 && !exit_status_) ::kill(program_pid_, SIGKILL);
+    // Also what the program left running in its process group. Once the program has ended and
+    // nothing of its group is left, the group's id is free and may already be another test's
+    // program's (pids wrap quickly on a busy machine): the group is signalled only while its id
+    // is no process's, or a process's of this session.
+    if (program_pid_ > 0) {
+      const pid_t session = getsid(program_pid_);
+      if (session == leader_pid_ || (session < 0 && errno == ESRCH)) {
+        ::kill(-program_pid_, SIGKILL);
+      }
+      if (session == leader_pid_ && !exit_status_) ::kill(program_pid_, SIGKILL);
+    }
     // The leader exits once it has reaped what is left; give it a moment, then insist.
     int status = 0;
     pid_t done = 0;
@@ -690,6 +696,7 @@ void PtyTerminal::spawn(std::vector<std::string> argv, SpawnOptions options) {
 }
 
 void PtyTerminal::send(std::string_view bytes) {
+  if (!bytes.empty()) last_typed_esc_ = bytes.back() == '\x1b';
   pending_input_.append(bytes);
   flush_input();
   pump_until([this] { return pending_input_.empty(); }, milliseconds{1000});
@@ -857,8 +864,52 @@ bool PtyTerminal::is_stopped() const {
   return paren != std::string::npos && line.compare(paren, 3, ") T") == 0;
 }
 
+bool PtyTerminal::input_read() const {
+  if (!pending_input_.empty()) return false;
+  if (master_done_) return true;
+  const int fd = open(slave_name_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return true;  // hung up: nothing is left to read
+  int waiting = 0;
+  const bool empty = ioctl(fd, FIONREAD, &waiting) == 0 && waiting == 0;
+  close(fd);
+  return empty;
+}
+
+bool PtyTerminal::sleeps_in_futex() const {
+  if (program_pid_ <= 0 || exit_status_) return false;
+  // The kernel function the thread sleeps in: futex_wait_queue, __futex_wait ... by version.
+  std::ifstream wchan("/proc/" + std::to_string(program_pid_) + "/wchan");
+  std::string where;
+  std::getline(wchan, where);
+  return where.find("futex") != std::string::npos;
+}
+
+bool PtyTerminal::wait_input_read(milliseconds timeout) {
+  return pump_until([this] { return input_read(); }, timeout);
+}
+
+bool PtyTerminal::wait_key_wait(milliseconds timeout) {
+  // The state must hold on consecutive looks for a while: a key just read may still be on its way
+  // from the reader thread to the key wait, and a trailing ESC waits 50 ms in the decoder.
+  const auto hold = last_typed_esc_ ? milliseconds{100} : milliseconds{20};
+  std::optional<Clock::time_point> since;
+  return pump_until(
+      [&] {
+        if (!input_read() || !sleeps_in_futex()) {
+          since.reset();
+          return false;
+        }
+        if (!since) since = Clock::now();
+        return Clock::now() - *since >= hold;
+      },
+      timeout);
+}
+
 void PtyTerminal::kill(int sig) {
-  if (program_pid_ > 0 && !exit_status_) ::kill(program_pid_, sig);
+  // An ended program's pid may be another process's already, unless it is of this session.
+  if (program_pid_ > 0 && !exit_status_ && getsid(program_pid_) == leader_pid_) {
+    ::kill(program_pid_, sig);
+  }
 }
 
 void PtyTerminal::resize(int rows, int cols) {

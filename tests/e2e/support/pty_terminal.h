@@ -210,6 +210,19 @@ class PtyTerminal {
   std::optional<int> wait_exit(std::chrono::milliseconds timeout);
   // True while the program is stopped by a job-control signal.
   bool is_stopped() const;
+  // True when the program has read every byte typed so far: none is queued here and none waits in
+  // the terminal's input.
+  bool input_read() const;
+  // True while the program's main thread sleeps in a futex wait: where both programs wait for a
+  // key, and nowhere during a run (the pause before the exit prompt spins or sleeps otherwise).
+  bool sleeps_in_futex() const;
+  // Pumps until the program has read what was typed, then sits in its key wait, and its output has
+  // been read: whatever the keys did is then on the screen. A key that ends in ESC may still be a
+  // lone Esc's beginning, which the program takes only after its 50 ms wait; so the key wait must
+  // hold past that. False when the timeout passed first.
+  bool wait_key_wait(std::chrono::milliseconds timeout);
+  // Pumps until the program has read every byte typed so far; false when the timeout passed first.
+  bool wait_input_read(std::chrono::milliseconds timeout);
   // Sends sig to the program itself, while it has not been seen to end.
   void kill(int sig);
   // Sets the pty's window size (the kernel then sends SIGWINCH to the foreground process group) and
@@ -278,6 +291,7 @@ class PtyTerminal {
   bool hold_answers_ = false;
   std::string held_answers_;
   std::string pending_input_;
+  bool last_typed_esc_ = false;  // the last byte sent was ESC
   std::string raw_output_;
   ScrollRegionTracker tracker_;
   KeyboardModeScanner keyboard_modes_;

@@ -36,6 +36,9 @@ class Recorder final : public keyboard::EventSink {
     if (e.kind == EventKind::character && e.code_point >= 0xD800 && e.code_point <= 0xDFFF) {
       fault = "surrogate code point";
     }
+    if (e.kind == EventKind::character && e.code_point >= 0x80 && e.code_point < 0xA0) {
+      fault = "C1 control as a character";
+    }
     if (e.params.size() > keyboard::Parameters::max_parameters) fault = "too many parameters";
     for (std::size_t i = 0; i < e.params.size(); ++i) {
       if (e.params.get(i, 0) > keyboard::Parameters::max_value) fault = "parameter above bound";

@@ -399,6 +399,31 @@ TEST(Decoder, RepliesAmongKeys) {
   }
 }
 
+// An 8-bit terminal (xterm's eightBitControl) answers and sends its keys with C1 controls, raw or
+// UTF-8-encoded: the answers are no keys, the keys are the PC's.
+TEST(Decoder, EightBitControls) {
+  const std::string bytes =
+      "\x9B" "24;1R\x9B?64;1;2;6c\x9B?1036;2$y"  // the start-up answers
+      "\x9B" "15~\x9B" "1;5A\xC2\x9B" "1;2P\x9B" "A\x8FP\xC2\x8FQ";
+  for (const bool enhanced : {false, true}) {
+    for (std::size_t at = 0; at <= bytes.size(); ++at) {
+      keyboard::Decoder decoder({.enhanced_keyboard = enhanced});
+      decoder.expect_cursor_report();
+      Keys keys;
+      decoder.feed(bytes.substr(0, at), keys);
+      decoder.feed(bytes.substr(at), keys);
+      const Keys expected = enhanced ? Keys{ext(0x3F), grey(0x8D), ext(0x54), grey(0x48), ext(0x3B),
+                                            ext(0x3C)}
+                                     : Keys{ext(0x3F), ext(0x54), ext(0x48), ext(0x3B), ext(0x3C)};
+      EXPECT_EQ(keys, expected) << "split at " << at;
+      EXPECT_EQ(decoder.replies().cursor_position, std::pair(24, 1));
+      EXPECT_TRUE(decoder.replies().device_attributes);
+      EXPECT_EQ(decoder.replies().mode_state(1036), 2);
+      EXPECT_FALSE(decoder.replies().mode_state(1039).has_value());
+    }
+  }
+}
+
 // An Esc typed before the terminal answers is the Esc key, not Alt with the answer, in whatever
 // reads it comes; one left held at the end is the reader's to time out.
 TEST(Decoder, EscBeforeReplies) {

@@ -73,6 +73,9 @@ std::string describe(const Event& e) {
       return text + parameters(e.params);
     case EventKind::device_attributes:
       return text + "attributes";
+    case EventKind::mode_report:
+      text += "mode ";
+      return text + parameters(e.params);
   }
   return text + "?";
 }

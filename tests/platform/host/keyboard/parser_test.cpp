@@ -53,7 +53,7 @@ const std::vector<Case>& cases() {
       {"csi", "\x1B[A\x1B[1;5A\x1B[2~", {"csi A", "csi 1;5 A", "csi 2 ~"}},
       {"csi_empty_params", "\x1B[;5H\x1B[1;;3u", {"csi ;5 H", "csi 1;;3 u"}},
       {"sub_params", "\x1B[97;1:3u\x1B[97:65;2u", {"csi 97;1:3 u", "csi 97:65;2 u"}},
-      {"marker_inter", "\x1B[?25$y\x1B[>1;2c", {"csi ? 25 $ y", "csi > 1;2 c"}},
+      {"marker_inter", "\x1B[?25$x\x1B[>1;2c", {"csi ? 25 $ x", "csi > 1;2 c"}},
       {"rxvt_dollar", "\x1B[2$\x1B[7^\x1B[7@", {"csi 2 $", "csi 7 ^", "csi 7 @"}},
       {"ss3", "\x1BOP\x1BO5A\x1BO1;2Q", {"ss3 P", "ss3 5 A", "ss3 1;2 Q"}},
       {"esc_esc_csi", "\x1B\x1B[A", {"esc csi A"}},
@@ -71,6 +71,27 @@ const std::vector<Case>& cases() {
       {"sub_overflow", "\x1B[" + std::string(40, ':') + "ux", {"chr 78"}},
       {"broken_off", "\x1B[1;5\r\x1B[\x1B[B\x1BO\x7F", {"chr 0D", "csi B", "chr 7F"}},
       {"overlong", "\x1B[" + std::string(300, '1') + "~x", {"chr 78"}},
+      {"mode_report", "\x1B[?1036;2$y\x1B\x1B[?1039;1$y", {"mode 1036;2", "chr 1B", "mode 1039;1"}},
+      // The C1 controls of 8-bit terminals, raw and UTF-8-encoded, are their ESC forms.
+      {"c1_replies",
+       "\x9B" "24;1R\x9B?64;1;2c\x9B?1036;2$y\xC2\x9B?1u",
+       {"cursor 24;1", "attributes", "mode 1036;2", "kitty 1"}},
+      {"c1_keys",
+       "\x9B" "15~\x9B" "1;5A\x8FP\x9B" "A\xC2\x9B" "1;2P\xC2\x8FQ\x9B[A",
+       {"csi 15 ~", "csi 1;5 A", "ss3 P", "csi A", "csi 1;2 P", "ss3 Q", "bracket A"}},
+      {"c1_escaped",
+       "\x1B\x9B" "A\x1B\xC2\x9B" "B\x1B\x1B\x9B" "C",
+       {"esc csi A", "esc csi B", "chr 1B", "esc csi C"}},
+      {"c1_breaks_off", "\x1B[1;\x9B" "B\x1BO\xC2\x8FS", {"csi B", "ss3 S"}},
+      {"c1_others_dropped", "\x85\x9C\xC2\x84\x8E" "a\x1B\x8D", {"chr 61"}},
+      {"utf8_not_c1", "\xC3\x9B\xC3\x8F", {"chr DB", "chr CF"}},
+      // DCS, OSC, PM, APC and SOS strings end at ST (raw, UTF-8 or ESC \), BEL, CAN or SUB;
+      // the string's own UTF-8 text may hold 9C as a continuation byte.
+      {"c1_strings",
+       "\x90" "1$r0m\x9C" "a\x9D" "0;t\xC3\x9C\xE2\x80\x9Cx\x07" "b\xC2\x90q\x1B\\c"
+       "\x9Ez\x18" "d\x98\x1A" "e\xC2\x9D\xC3\x9C\xC2\x9C" "f\x9F\x1B" "g",
+       {"chr 61", "chr 62", "chr 63", "chr 64", "chr 65", "chr 66", "esc chr 67"}},
+      {"esc_then_string", "\x1B\x9D" "2;t\x07\x1B\xC2\x90\x9C", {"chr 1B", "chr 1B"}},
   };
   return table;
 }
@@ -112,6 +133,12 @@ TEST(Parser, FlushTakesWhatIsHeld) {
       {"\x1B[[", {}},
       {"\x1B[M\x01", {}},
       {"\xE2\x98", {}},
+      {"\x9B", {}},
+      {"\xC2\x8F", {}},
+      {"\x1B\x9B", {"chr 1B"}},
+      {"\x9B" "1;", {}},
+      {"\x9D" "0;title", {}},
+      {"\x90\x1B", {}},
   };
   for (const Held& c : cases) {
     Parser parser;
