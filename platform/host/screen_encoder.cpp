@@ -124,6 +124,7 @@ class Encoder {
 
   void replay(const ModelScroll& scroll);
   void hide_cursor_first();
+  void erase_lines(int row, int column);
   void encode_cells();
   void encode_row(int row, const Cell* cells);
   void follow_cursor(int cursor_row);
@@ -149,8 +150,12 @@ void Encoder::render(RenderScope scope) {
   if (erase.pending) {
     hide_cursor_first();
     send_attribute(normal_attribute);
-    move_to(erase.row, erase.column, nullptr);
-    out_ += sequence::erase_below;
+    if (erase.whole_lines) {
+      erase_lines(erase.row, erase.column);
+    } else {
+      move_to(erase.row, erase.column, nullptr);
+      out_ += sequence::erase_below;
+    }
     image_.blank_below(erase.row, erase.column);
     erase = PendingErase{};
   }
@@ -201,6 +206,21 @@ void Encoder::replay(const ModelScroll& scroll) {
   send_attribute(normal_attribute);  // the rows that open take the colours in force
   line_feeds(terminal_bottom, scroll.lines);
   image_.scroll(terminal_top, terminal_bottom, scroll.lines);
+}
+
+void Encoder::erase_lines(int row, int column) {
+  // A terminal that rewraps its lines to a new width (GNU screen) keeps a row's wrap mark through
+  // an erase, and would join the rows drawn there when it widens; deleted lines come back without.
+  send_region(0, image_.rows() - 1);
+  if (column > 0) {
+    move_to(row, column, nullptr);
+    out_ += sequence::erase_to_line_end;
+    ++row;
+  }
+  if (row >= image_.rows()) return;
+  move_to(row, 0, nullptr);
+  append_sequence(out_, [&](SequenceWriter& w) { w.delete_lines(image_.rows() - row); });
+  sent().position_known = false;  // the cursor goes to the first column on some terminals
 }
 
 void Encoder::hide_cursor_first() {
@@ -419,10 +439,97 @@ void lay_mode(ScreenModel& model, TerminalImage& image, int columns, int rows) {
   place_view(model, image, terminal_row, terminal_column);
 }
 
-void resize_terminal(ScreenModel& model, TerminalImage& image, int columns, int rows) {
+namespace {
+
+// The terminal rows the terminal's row `row` takes at `columns` once a terminal rewraps what it
+// shows of it (up to its last character known to stand there). The program ends each row with a
+// move, never a wrap, so a wider terminal joins none of them.
+int rewrapped_rows(const TerminalImage& image, int row, int columns) {
+  int length = 0;
+  for (int column = image.columns() - 1; column >= 0 && length == 0; --column) {
+    const ShownCell& cell = image.cell(row, column);
+    if (cell.known && cell.character != ' ' && cell.character != 0) length = column + 1;
+  }
+  return length > columns ? (length + columns - 1) / columns : 1;
+}
+
+// Where the resize put the program's area, from the cursor's answer: the area's first row on the
+// terminal now (`top`), and the highest row an old copy of it may take (`erase`). The rows between
+// the area's first and the cursor's moved as one with the cursor; a terminal that rewraps them may
+// have made more rows of them.
+struct AreaAfterResize {
+  int top = 0;
+  int erase = 0;
+};
+AreaAfterResize area_after_resize(const TerminalImage& image, const CursorAnswer& answer,
+                                  int columns, Rewrap rewrap) {
+  const int area_row = image.area_top();
+  const int cursor_row = image.sent.row;
+  const auto top = [&](bool rewrapped) {
+    const auto height = [&](int row) { return rewrapped ? rewrapped_rows(image, row, columns) : 1; };
+    int offset = rewrapped ? -(image.sent.column / columns) : 0;  // the cursor's row wrapped too
+    for (int row = area_row; row < cursor_row; ++row) offset -= height(row);
+    for (int row = cursor_row; row < area_row; ++row) offset += height(row);
+    return answer.row + offset;
+  };
+  switch (rewrap) {
+    case Rewrap::no:
+      return {top(false), top(false)};
+    case Rewrap::yes:
+      return {top(true), top(true)};
+    case Rewrap::unknown:
+      break;
+  }
+  // Drawn where the rows stay when not rewrapped, erased from where they would go when rewrapped.
+  return {top(false), std::min(top(false), top(true))};
+}
+
+}  // namespace
+
+void resize_terminal(ScreenModel& model, TerminalImage& image, int columns, int rows,
+                     const std::optional<CursorAnswer>& cursor, Rewrap rewrap) {
   columns = std::clamp(columns, 1, max_columns);
   rows = std::clamp(rows, 1, max_rows);
   if (columns == image.columns() && rows == image.rows()) return;
+  const bool answered = cursor && image.drawn && image.sent.position_known &&
+                        cursor->row >= 0 && cursor->row < rows && cursor->column >= 0 &&
+                        cursor->column < columns;
+  // Only a shorter terminal, or rows rewrapped into more, push the area's first row out at the top:
+  // an answer that says so otherwise comes from a terminal that moved its cursor on its own (one
+  // that blanks itself on a resize), and tells nothing.
+  const auto plausible = [&](const AreaAfterResize& area) {
+    return area.erase >= 0 || image.area_top() <= 0 || rows < image.rows() ||
+           (columns < image.columns() && rewrap != Rewrap::no);
+  };
+  std::optional<AreaAfterResize> area;
+  if (answered) area = area_after_resize(image, *cursor, columns, rewrap);
+  if (area && plausible(*area)) {
+    const int area_row = image.area_top() + image.view_top();
+    const int area_column = image.area_column();
+    image.resize(columns, rows);
+    // A terminal as tall as the mode may push rows of it out at its top too (tmux, rewrapping at
+    // its bottom): the mode's rows above the area (the shell's) may go out of view.
+    const int low = rows >= model.rows() ? model.rows() - rows : 0;
+    const int high = rows >= model.rows() ? std::max(0, area_row) : model.rows() - rows;
+    image.set_view_top(std::clamp(area_row - area->top, low, high));
+    // The area's first row as the view now puts it; the erase starts at the highest of it and the
+    // rows the terminal may have moved the area to, so that none leaves an old copy.
+    const int new_top = area_row - image.view_top();
+    PendingErase erase{true, std::min(area->erase, new_top), 0};
+    if (erase.row == area->erase && area->erase == new_top) erase.column = area_column;
+    if (erase.column >= columns) ++erase.row, erase.column = 0;
+    if (erase.row < 0) erase.row = erase.column = 0;
+    if (new_top >= 0) {
+      image.set_area(new_top, area_column < columns ? area_column : 0);
+    } else {
+      image.set_area(0, 0);
+    }
+    image.forget();
+    erase.whole_lines = true;
+    image.erase = erase.row < rows ? erase : PendingErase{};
+    model.discard_scrolls();
+    return;
+  }
   // The terminal keeps its cursor in view by pushing its top rows out: the view follows it.
   const int cursor_on_terminal =
       image.sent.position_known ? image.sent.row : model.cursor_row() - image.view_top();
@@ -460,6 +567,7 @@ void resize_terminal(ScreenModel& model, TerminalImage& image, int columns, int 
     }
   }
   image.forget();
+  erase.whole_lines = true;
   image.erase = erase;
   model.discard_scrolls();
 }

@@ -17,11 +17,18 @@
 //   row, outside the window, when the cursor goes there. A one-row terminal shows the cursor's row;
 // - columns beyond the terminal's width are not shown; columns and rows of the terminal beyond the
 //   mode are never written, but a resize erases those below the program's first row;
-// - after a resize the view moves as the terminal moved its contents (just enough to keep the
-//   terminal's cursor in view), the terminal is erased from the program's first written row down (all
-//   of it after a change of width, which some terminals answer by rewrapping their lines), and every
-//   cell the program wrote is drawn again with the scroll region set anew.
+// - after a resize the terminal is erased from the program's area down and every cell the program
+//   wrote is drawn again with the scroll region set anew. Where the area went: where the terminal
+//   says its cursor went (the answer to a query after the resize) the area moved with it, as far as
+//   the rows between them take at the new width; a terminal that may rewrap its lines (tmux, GNU
+//   screen, kitty) and a narrower width that cuts those rows leave two places, and the erase starts
+//   at the higher. Without an answer, or with one that puts the area above the terminal's top where
+//   no resize could have (the terminal blanked itself and homed its cursor), the view moves just
+//   enough to keep the terminal's cursor in view, and the erase starts at the program's first
+//   written row, or at the top after a change of width. The rows above the erase (the shell's) keep
+//   their text; those below it go as deleted lines, which a rewrapping terminal opens anew.
 
+#include <optional>
 #include <string>
 
 #include "platform/host/screen_model.h"
@@ -51,8 +58,20 @@ void start_screen(ScreenModel& model, TerminalImage& image, int columns, int row
 // The display mode's size, chosen by the stand-in: every cell unwritten and unknown, the mode laid
 // on the terminal anew around the cursor (which moves with it).
 void lay_mode(ScreenModel& model, TerminalImage& image, int columns, int rows);
-// The terminal's size changed; the mode keeps its own. See the view above.
-void resize_terminal(ScreenModel& model, TerminalImage& image, int columns, int rows);
+// Whether the terminal rewraps its lines to a new width, as far as the host can tell.
+enum class Rewrap { no, yes, unknown };
+
+// Where the terminal's cursor is after a resize, 0-based, as it answered.
+struct CursorAnswer {
+  int row = 0;
+  int column = 0;
+};
+
+// The terminal's size changed; the mode keeps its own. `cursor`, when the terminal answered,
+// tells where the program's area went. See the view above.
+void resize_terminal(ScreenModel& model, TerminalImage& image, int columns, int rows,
+                     const std::optional<CursorAnswer>& cursor = std::nullopt,
+                     Rewrap rewrap = Rewrap::unknown);
 // Another program may have drawn on the terminal: every cell the program wrote goes out again,
 // and the terminal's modes are set anew.
 void repaint(ScreenModel& model, TerminalImage& image);

@@ -28,21 +28,27 @@ class ScreenEvents {
   bool any() const {
     return resized_.load(std::memory_order_relaxed) || resumed_.load(std::memory_order_relaxed);
   }
+  bool resize_noted() const { return resized_.load(std::memory_order_acquire); }
+  bool resume_noted() const { return resumed_.load(std::memory_order_acquire); }
   bool take_resize() { return resized_.exchange(false, std::memory_order_acq_rel); }
   bool take_resume() { return resumed_.exchange(false, std::memory_order_acq_rel); }
 
   // At a flush, on the flushing thread: applies what was noted to the screen. A terminal of another
   // size (`current_size()`, asked only then; nullopt when unknown) has the screen laid out and
-  // drawn again for it; a continue at the same size has it drawn again.
+  // drawn again for it, where `cursor` says (see resize_terminal), unless the program was continued
+  // too; a continue at the same size has it drawn again.
   template <class CurrentSize>
-  void apply(ScreenModel& model, TerminalImage& image, CurrentSize current_size) {
+  void apply(ScreenModel& model, TerminalImage& image, CurrentSize current_size,
+             const std::optional<CursorAnswer>& cursor = std::nullopt,
+             Rewrap rewrap = Rewrap::unknown) {
     if (!any()) return;
     take_resize();
     const bool resumed = take_resume();
     if (const std::optional<TerminalSize> size = current_size();
         size &&
         (size->columns != image.columns() || size->rows != image.rows())) {
-      resize_terminal(model, image, size->columns, size->rows);
+      resize_terminal(model, image, size->columns, size->rows,
+                      resumed ? std::nullopt : cursor, rewrap);
       return;
     }
     if (resumed) repaint(model, image);

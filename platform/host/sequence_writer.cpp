@@ -59,6 +59,12 @@ SequenceWriter& SequenceWriter::cursor_column(int column) {
   return text("\x1b[").number(column + 1).text("G");
 }
 
+SequenceWriter& SequenceWriter::delete_lines(int count) {
+  text("\x1b[");
+  if (count != 1) number(count);
+  return text("M");
+}
+
 SequenceWriter& SequenceWriter::scroll_region(int top, int bottom) {
   return text("\x1b[").number(top + 1).text(";").number(bottom + 1).text("r");
 }

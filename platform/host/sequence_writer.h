@@ -39,6 +39,9 @@ class SequenceWriter {
   SequenceWriter& cursor_forward(int columns);
   // CHA: the cursor to the column of its row.
   SequenceWriter& cursor_column(int column);
+  // DL: the cursor's row and those below it taken out of the scroll region, blank rows opened at
+  // its bottom.
+  SequenceWriter& delete_lines(int count);
   // DECSTBM: line feeds scroll rows top..bottom. Homes the cursor.
   SequenceWriter& scroll_region(int top, int bottom);
   // DECSET or DECRST of a DEC private mode, and DECRQM, the question whether it is set.

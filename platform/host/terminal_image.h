@@ -32,11 +32,13 @@ struct SentState {
   int visible = 1;  // -1: unknown
 };
 
-// An erase from a cell to the screen's end that the next flush sends first.
+// An erase from a cell to the screen's end that the next flush sends first. `whole_lines`: the
+// rows below the cell's go as deleted lines, which opens them anew (their wrap marks gone).
 struct PendingErase {
   bool pending = false;
   int row = 0;
   int column = 0;
+  bool whole_lines = false;
 };
 
 class TerminalImage {

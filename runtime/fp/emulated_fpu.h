@@ -24,8 +24,9 @@ struct EmulatedFpu {
     const emu::Environment& env = emulator_environment;
     // Denormal operands are handled inside: the result is already the normalised one.
     constexpr std::uint16_t reported = emu::flag::exceptions & ~emu::flag::denormal;
-    const auto unmasked = static_cast<std::uint16_t>(env.status & ~env.control & reported);
-    if (unmasked != 0) [[unlikely]] {
+    // The mask first: it changes only with the control word, so one value serves every check.
+    const auto unmasked_flags = static_cast<std::uint16_t>(~env.control & reported);
+    if ((env.status & unmasked_flags) != 0) [[unlikely]] {
       report_emulated_exception(env.status, square_root);
     }
   }

@@ -103,6 +103,7 @@ typename Fpu::Value infinity() {
 struct Known {
   bool product_in_range = false;
   bool product_not_negative = false;
+  bool product_below_half = false;  // 0 <= y × log2(b) < 1/2
 };
 
 // The main path for b > 0 and y finite and nonzero: x = y × log2(b) split into the nearest integer
@@ -124,8 +125,8 @@ template <class Fpu>
   Value x = Fpu::y_log2_x(b, y);
   // 0 <= x < 1/2: n is +0 and f is x, so that the steps below would give 2^x - 1 + 1 unscaled;
   // it is that, without them.
-  if (known.product_not_negative) {
-    if (Fpu::below_half(x)) [[likely]] {
+  if (known.product_below_half || known.product_not_negative) {
+    if (known.product_below_half || Fpu::below_half(x)) [[likely]] {
       Value r = Fpu::add(Fpu::exp2_minus_1(x), Fpu::one());
       if (odd) r = Fpu::negate(r);
       return {r, Condition::none};
@@ -319,11 +320,28 @@ template <class Fpu>
   return other_cases<Fpu>(b, y, b_status, y_status, words);
 }
 
+namespace pow_steps {
+
+// Whether y × log2(b) < 1/2 follows from the exponents of two singles 0 < y and 1 <= b alone:
+// y < 2^(ey+1) and log2(b) < eb+1, so x < 2^(ey+1) × (eb+1), at most 1/2 when eb+1 <= 2^-(ey+2).
+// Both bounds are strict by far more than the working format's last place, so the rounded x stays
+// below 1/2 too. For the counting pass's y (0.01) it holds up to b = 2^32.
+constexpr bool product_below_half(std::uint32_t b_bits, std::uint32_t y_bits) {
+  const int eb = static_cast<int>(b_bits >> 23) - 127;
+  const int shift = 127 - static_cast<int>(y_bits >> 23) - 2;  // -(ey + 2)
+  if (shift < 0) return false;
+  if (shift >= 7) return true;  // eb + 1 <= 128 for any finite single
+  return eb + 1 <= (1 << shift);
+}
+
+}  // namespace pow_steps
+
 // pow(b, y) of two singles in memory, loaded y first: the same case table and the same results as
 // pow of the loaded values, but each operand is examined by its bits, without FXAM (whose status
 // word costs the coprocessor a tenth of a pass); an operand the compiler knows is examined as it
 // compiles. A single's y × log2(b) is always in range, and its sign is known from the operands':
-// for b >= 1 and y > 0 (the counting pass) and x below 1/2, 2^x needs no split.
+// for b >= 1 and y > 0 (the counting pass) and x below 1/2, 2^x needs no split, and where the
+// exponents alone bound x below 1/2 (the counting pass's every count), no comparison either.
 template <class Fpu>
 [[gnu::always_inline]] inline typename Fpu::Value pow(const float& b_single,
                                                       const float& y_single) {
@@ -338,7 +356,9 @@ template <class Fpu>
   const bool y_finite_nonzero = (y_bits & 0x7FFFFFFF) - 1 < largest;  // either sign
   if (b_positive_finite && y_finite_nonzero) [[likely]] {
     const bool y_negative = (y_bits >> 31) != 0;
-    const Known known{true, y_negative ? b_bits < one_bits : b_bits >= one_bits};
+    const bool not_negative = y_negative ? b_bits < one_bits : b_bits >= one_bits;
+    const Known known{true, not_negative,
+                      !y_negative && not_negative && product_below_half(b_bits, y_bits)};
     return finish(main_path<Fpu>(b, y, false, words, known), words);
   }
   return other_cases<Fpu>(b, y, examine_single(b_bits), examine_single(y_bits), words);

@@ -345,6 +345,65 @@ TEST_P(E2eScreen, NarrowerShowsTheCut) {
   quit(t);
 }
 
+// A change of width and back (and one of height with it), at the prompt or during a run: the
+// shell's lines above the program's area stay, during the session and after it; the program's
+// text is drawn once below them.
+TEST_P(E2eScreen, HistoryStaysThroughAWidthChange) {
+  const Program& p = GetParam();
+  struct Step {
+    int rows;
+    int cols;
+  };
+  struct HistoryCase {
+    const char* name;
+    std::vector<Step> steps;
+    bool during_run;
+  };
+  const HistoryCase cases[] = {
+      {"wider and back", {{25, 100}, {25, 80}}, false},
+      {"wider and back in a run", {{25, 100}, {25, 80}}, true},
+      {"wider and taller", {{30, 100}}, false},
+  };
+  for (const HistoryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyTerminal t({});
+    t.prefill(shell_history(10) + "$ run\r\n");
+    t.spawn(p.command);
+    ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
+    run_once(t);
+    if (c.during_run) {
+      t.send("r");
+      ASSERT_TRUE(t.pump_until([&] { return t.row_text(18) == p.running_line; }, wait_limit))
+          << t.screen_text();
+    }
+    for (const Step& step : c.steps) {
+      t.resize(step.rows, step.cols);
+      t.pump_for(300ms);
+    }
+    // The shell's lines and the banner below them, the window scrolled up by `scrolled` rows.
+    const auto history_kept = [&](int scrolled) {
+      for (int line = scrolled + 1; line <= 10; ++line) {
+        std::string expected = "l";
+        expected += std::to_string(line);
+        if (t.row_text(line - scrolled) != expected) return false;
+      }
+      return t.row_text(11 - scrolled) == "$ run" && t.row_text(12 - scrolled) == p.banner;
+    };
+    EXPECT_TRUE(history_kept(0)) << t.screen_text();
+    if (c.during_run) {
+      t.send("b");
+      ASSERT_TRUE(t.pump_until([&] { return t.row_text(22) == decision_prompt; }, wait_limit))
+          << t.screen_text();
+    }
+    quit(t);
+    // After two uses the closing text's line end scrolls the window once.
+    EXPECT_TRUE(history_kept(c.during_run ? 1 : 0)) << t.screen_text();
+    int prompts = 0;
+    for (int row = 1; row <= t.rows(); ++row) prompts += t.row_text(row) == decision_prompt;
+    EXPECT_EQ(prompts, c.during_run ? 2 : 1) << t.screen_text();
+  }
+}
+
 // The program's write system calls so far, as the kernel counts them.
 long write_calls(pid_t pid) {
   std::ifstream io("/proc/" + std::to_string(pid) + "/io");

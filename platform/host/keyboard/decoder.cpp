@@ -47,6 +47,7 @@ void Decoder::take(const Event& event, std::vector<Keystroke>& out) {
   switch (event.kind) {
     case EventKind::cursor_report:
       replies_.cursor_position = std::pair(event.params.get(0, 1), event.params.get(1, 1));
+      ++replies_.cursor_reports;
       return;
     case EventKind::kitty_flags:
       replies_.kitty_flags = event.params.get(0, 0);

@@ -22,6 +22,7 @@ namespace host::keyboard {
 // a key.
 struct TerminalReplies {
   std::optional<std::pair<int, int>> cursor_position;  // the last CSI row ; column R, 1-based
+  unsigned cursor_reports = 0;                         // how many; a later query's answer adds one
   std::optional<int> kitty_flags;          // the last CSI ? flags u: the kitty protocol is there
   bool device_attributes = false;          // a CSI ? ... c arrived: the queries are answered
   unsigned device_attributes_answers = 0;  // how many; a later query's answer adds one

@@ -65,18 +65,23 @@ bool end_for_good(int fd) {
   return tcgetattr(fd, &modes) != 0 || (modes.c_lflag & ICANON) == 0;
 }
 
+long monotonic_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
 struct ReaderStart {
   int fd = -1;
   keyboard::Decoder decoder;
   void (*gone)() = nullptr;
-  int wake_fd = -1;
-  void (*woken)() = nullptr;
+  ReaderWake wake;
 };
 
 void* run_reader(void* argument) {
   ReaderStart* start = static_cast<ReaderStart*>(argument);
   reader_thread.store(pthread_self());
-  read_keys(start->fd, start->decoder, key_ring, discards, answers, start->wake_fd, start->woken);
+  read_keys(start->fd, start->decoder, key_ring, discards, answers, start->wake);
   reader_running.store(false);
   void (*gone)() = start->gone;
   delete start;
@@ -88,22 +93,44 @@ void* run_reader(void* argument) {
 
 void read_keys(int fd, keyboard::Decoder& decoder, KeyRing& ring,
                const std::atomic<unsigned>& discards, std::atomic<unsigned>& answers,
-               int wake_fd, void (*woken)()) {
+               ReaderWake wake) {
   std::vector<Keystroke> keys;
   std::uint8_t buffer[256];
   unsigned held_since = discards.load();
   answers.store(decoder.replies().device_attributes_answers);
+  // A cursor-position query awaiting its answer: until when, and the answers seen before it.
+  long answer_deadline = -1;
+  unsigned reports_before = 0;
+  const auto settle = [&](std::optional<std::pair<int, int>> position) {
+    answer_deadline = -1;
+    if (wake.answered != nullptr) wake.answered(position);
+  };
   for (;;) {
-    if (decoder.has_pending() || wake_fd >= 0) {
-      const Ready ready = wait_ready(fd, wake_fd, decoder.has_pending() ? escape_wait_ms : -1);
+    if (answer_deadline >= 0 && monotonic_ms() >= answer_deadline) settle(std::nullopt);
+    if (decoder.has_pending() || wake.fd >= 0 || answer_deadline >= 0) {
+      int wait = decoder.has_pending() ? escape_wait_ms : -1;
+      bool escape_wait = decoder.has_pending();
+      if (answer_deadline >= 0) {
+        const int left = static_cast<int>(std::max(0L, answer_deadline - monotonic_ms()));
+        escape_wait = escape_wait && wait <= left;
+        wait = wait < 0 ? left : std::min(wait, left);
+      }
+      const Ready ready = wait_ready(fd, wake.fd, wait);
       if (ready == Ready::woken) {
-        if (woken != nullptr) woken();
+        const int answer_wait = wake.woken != nullptr ? wake.woken() : -1;
+        if (answer_wait >= 0 && answer_deadline < 0) {
+          decoder.expect_cursor_report();
+          reports_before = decoder.replies().cursor_reports;
+          answer_deadline = monotonic_ms() + answer_wait;
+        }
         continue;
       }
       if (ready == Ready::timeout) {
-        decoder.flush_pending(keys);
-        if (discards.load() != held_since) keys.clear();  // typed before a discard
-        deliver(keys, ring);
+        if (escape_wait) {
+          decoder.flush_pending(keys);
+          if (discards.load() != held_since) keys.clear();  // typed before a discard
+          deliver(keys, ring);
+        }
         continue;
       }
     }
@@ -113,6 +140,9 @@ void read_keys(int fd, keyboard::Decoder& decoder, KeyRing& ring,
       decoder.feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)), keys);
       answers.store(decoder.replies().device_attributes_answers);
       deliver(keys, ring);
+      if (answer_deadline >= 0 && decoder.replies().cursor_reports != reports_before) {
+        settle(decoder.replies().cursor_position);
+      }
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -149,9 +179,9 @@ bool reading_elsewhere() {
 }
 
 bool start_keyboard_reader(int fd, keyboard::Decoder decoder, std::vector<Keystroke> typed_ahead,
-                           void (*gone)(), int wake_fd, void (*woken)()) {
+                           void (*gone)(), ReaderWake wake) {
   deliver(typed_ahead, key_ring);
-  auto* start = new (std::nothrow) ReaderStart{fd, std::move(decoder), gone, wake_fd, woken};
+  auto* start = new (std::nothrow) ReaderStart{fd, std::move(decoder), gone, wake};
   if (start == nullptr) return false;
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);

@@ -3,6 +3,8 @@
 // into PC keystrokes and puts them into the type-ahead buffer.
 
 #include <atomic>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/host/key_ring.h"
@@ -10,14 +12,22 @@
 
 namespace host::posix {
 
+// The host's work on the reader's thread. When `fd` (not -1) turns readable the reader calls
+// `woken`, which is to read it empty and returns how long (milliseconds) to wait for the answer to
+// a cursor-position query it has just sent, or -1 when it sent none. `answered` then gets the
+// answer (1-based row and column), or nothing when the wait ran out.
+struct ReaderWake {
+  int fd = -1;
+  int (*woken)() = nullptr;
+  void (*answered)(std::optional<std::pair<int, int>> position) = nullptr;
+};
+
 // Starts the reader on `fd`, on a thread with a small stack, with the caller's signal mask:
 // `typed_ahead` (keys read before, while the terminal answered the start-up queries) enter the
 // buffer first, and `decoder` goes on from where that read left it. When the console is gone for
-// good the reader calls `gone` on its thread and ends. When `wake_fd` (not -1) turns readable the
-// reader calls `woken` on its thread, which is to read the fd empty. False when no thread could be
-// started.
+// good the reader calls `gone` on its thread and ends. False when no thread could be started.
 bool start_keyboard_reader(int fd, keyboard::Decoder decoder, std::vector<Keystroke> typed_ahead,
-                           void (*gone)(), int wake_fd = -1, void (*woken)() = nullptr);
+                           void (*gone)(), ReaderWake wake = {});
 
 // Keys the reader holds or reads from now on that were typed before this call are dropped.
 void discard_held_keys();
@@ -32,9 +42,9 @@ bool reading_elsewhere();
 // what the decoder holds after a read waits the lone-Esc wait for more, then is taken as it stands.
 // A read that would block waits for input. Keys decoded from bytes read before `discards` last
 // changed are dropped; `answers` follows the decoder's count of device-attributes answers. Each
-// wait also watches `wake_fd`, and calls `woken` when it turns readable.
+// wait also watches `wake.fd` (see ReaderWake).
 void read_keys(int fd, keyboard::Decoder& decoder, KeyRing& ring,
                const std::atomic<unsigned>& discards, std::atomic<unsigned>& answers,
-               int wake_fd = -1, void (*woken)() = nullptr);
+               ReaderWake wake = {});
 
 }  // namespace host::posix

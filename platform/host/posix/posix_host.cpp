@@ -8,6 +8,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -64,10 +67,64 @@ void wake_reader() {
   [[maybe_unused]] const ssize_t n = ::write(wake_pipe[1], &byte, 1);
 }
 
-// Sends the screen's changes in one write; nothing when there are none. With screen_lock held.
-void flush_locked(RenderScope scope) {
+// After a resize the reader asks the terminal where its cursor went (CSI 6n), which tells where the
+// program's area went (see resize_terminal). The resize waits for the answer this long at most.
+constexpr int cursor_answer_limit_ms = 500;
+constexpr char cursor_query[] = "\x1b[6n";
+
+// The query's state, guarded by screen_lock.
+struct CursorQuery {
+  bool can_ask = false;  // the reader reads the console, and the terminal answered at start-up
+  bool asked = false;    // sent, the answer not yet in
+  bool settled = false;  // answered or given up, for the resize the next flush applies
+  std::optional<CursorAnswer> answer;
+  Rewrap rewrap = Rewrap::unknown;
+};
+CursorQuery query;
+std::condition_variable query_settled;
+
+// Whether a noted resize is to wait for the terminal's answer before it is applied: not after a
+// continue (the resume moved the cursor) or while the terminal is another job's.
+bool resize_awaits_answer() {
+  if (!query.can_ask || query.settled || !screen_events.resize_noted() ||
+      screen_events.resume_noted() || !terminal_image.drawn || posix::console_restored()) {
+    return false;
+  }
+  const std::optional<TerminalSize> size = posix::console_size();
+  return size && (size->columns != terminal_image.columns() || size->rows != terminal_image.rows());
+}
+
+// What the environment tells of the terminal's lines on a change of width: the multiplexers and
+// kitty rewrap them, xterm does not. The innermost terminal counts, so the multiplexers first.
+Rewrap rewrap_from_environment() {
+  if (std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr ||
+      std::getenv("KITTY_WINDOW_ID") != nullptr) {
+    return Rewrap::yes;
+  }
+  if (std::getenv("XTERM_VERSION") != nullptr) return Rewrap::no;
+  return Rewrap::unknown;
+}
+
+// Sends the screen's changes in one write; nothing when there are none. With screen_lock held
+// (`lock`), on the program's thread: a resize noted first waits for the reader's query.
+void flush_locked(std::unique_lock<std::mutex>& lock, RenderScope scope, bool on_reader = false) {
+  if (!on_reader && resize_awaits_answer()) {
+    query_settled.wait_for(lock, std::chrono::milliseconds(cursor_answer_limit_ms + 100),
+                           [] { return !resize_awaits_answer(); });
+    if (resize_awaits_answer()) {  // no answer from the reader: a late one is dropped
+      query.asked = false;
+      query.settled = true;
+    }
+  }
   for (;;) {
-    screen_events.apply(screen, terminal_image, posix::console_size);
+    if (screen_events.resize_noted()) {
+      screen_events.apply(screen, terminal_image, posix::console_size, query.answer,
+                          query.rewrap);
+      query.settled = false;
+      query.answer.reset();
+    } else {
+      screen_events.apply(screen, terminal_image, posix::console_size);
+    }
     if (!pending(screen, terminal_image, scope)) return;
     // A resume never lands inside a flush but while its write waits for room, which then gives up
     // the rest: the screen is drawn again at once. An ending signal may: the restore, prepared
@@ -84,20 +141,40 @@ void flush_locked(RenderScope scope) {
 // The program's flush: the model then stands still until the program's next change of it, and the
 // reader may draw it meanwhile.
 void flush_screen(RenderScope scope = RenderScope::all) {
-  const std::lock_guard lock(screen_lock);
-  flush_locked(scope);
+  std::unique_lock lock(screen_lock);
+  flush_locked(lock, scope);
   screen_parked.store(true, std::memory_order_release);
 }
 
 // On the keyboard reader's thread, woken by a noted resize or continue: the repaint at once, while
 // the program leaves the model alone (in a run, or in a wait); else the program's next flush
-// makes it.
-void repaint_from_reader() {
+// makes it. A resize first has the terminal asked where the cursor went: the milliseconds to wait
+// for the answer, -1 when not asked.
+int repaint_from_reader() {
   char bytes[16];
   while (::read(wake_pipe[0], bytes, sizeof bytes) > 0) {
   }
-  const std::lock_guard lock(screen_lock);
-  if (screen_parked.load(std::memory_order_acquire)) flush_locked(RenderScope::all);
+  std::unique_lock lock(screen_lock);
+  if (resize_awaits_answer()) {
+    if (query.asked) return -1;  // the reader waits for it already
+    posix::write_console(cursor_query, sizeof cursor_query - 1);
+    query.asked = true;
+    return cursor_answer_limit_ms;
+  }
+  if (screen_parked.load(std::memory_order_acquire)) flush_locked(lock, RenderScope::all, true);
+  return -1;
+}
+
+// On the reader's thread: the answer to the query (1-based), or none in time. The resize is then
+// applied, at once where the program leaves the model alone.
+void cursor_answered(std::optional<std::pair<int, int>> position) {
+  std::unique_lock lock(screen_lock);
+  if (!query.asked) return;
+  query.asked = false;
+  query.settled = true;
+  if (position) query.answer = CursorAnswer{position->first - 1, position->second - 1};
+  query_settled.notify_all();
+  if (screen_parked.load(std::memory_order_acquire)) flush_locked(lock, RenderScope::all, true);
 }
 
 }  // namespace
@@ -121,10 +198,18 @@ bool start() {
     // The reader thread keeps the table's signals blocked: their handlers run on this thread.
     const posix::SignalBlock block(posix::SignalBlock::Which::all);
     const bool can_wake = ::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) == 0;
+    const bool answers_cursor = state.terminal.decoder.replies().cursor_position.has_value();
+    posix::ReaderWake wake;
+    if (can_wake) wake = {wake_pipe[0], repaint_from_reader, cursor_answered};
     state.keyboard_started = posix::start_keyboard_reader(
         state.terminal.fd, std::move(state.terminal.decoder), std::move(state.terminal.typed_ahead),
-        posix::end_as_hang_up, can_wake ? wake_pipe[0] : -1, repaint_from_reader);
-    if (state.keyboard_started && can_wake) screen_events.set_waker(wake_reader);
+        posix::end_as_hang_up, wake);
+    if (state.keyboard_started && can_wake) {
+      const std::lock_guard lock(screen_lock);
+      query.can_ask = answers_cursor;
+      query.rewrap = rewrap_from_environment();
+      screen_events.set_waker(wake_reader);
+    }
   }
   return state.keyboard_started;
 }

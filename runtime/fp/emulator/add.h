@@ -32,7 +32,7 @@ namespace detail {
       sum = (sum >> 1) | extended_integer_bit;
       ++exponent;
     }
-    return round_and_pack(env, a.sign, exponent, sum, low, precision_of(env));
+    return round_and_pack_controlled(env, a.sign, exponent, sum, low);
   }
   std::uint64_t difference_low = 0 - low;
   std::uint64_t difference = a.significand - high - (low != 0);
@@ -53,7 +53,7 @@ namespace detail {
       exponent -= shift;
     }
   }
-  return round_and_pack(env, a.sign, exponent, difference, difference_low, precision_of(env));
+  return round_and_pack_controlled(env, a.sign, exponent, difference, difference_low);
 }
 
 // Every other pair of operands. NaNs keep their sign in a subtraction, so `b` arrives unflipped and
@@ -71,7 +71,7 @@ inline bool adds_zero(const Environment& env, Extended a, Extended b) {
 // FADD (a + b) under precision and rounding control.
 [[gnu::always_inline]] inline Extended add(Environment& env, Extended a, Extended b) {
   using namespace detail;
-  if (is_normal(a) && is_normal(b)) [[likely]] {
+  if (both_normal(a, b)) [[likely]] {
     return add_finite(env, unpack_normal(a), unpack_normal(b));
   }
   if (adds_zero(env, a, b)) {
@@ -84,7 +84,7 @@ inline bool adds_zero(const Environment& env, Extended a, Extended b) {
 // FSUB (a - b) under precision and rounding control.
 [[gnu::always_inline]] inline Extended subtract(Environment& env, Extended a, Extended b) {
   using namespace detail;
-  if (is_normal(a) && is_normal(b)) [[likely]] {
+  if (both_normal(a, b)) [[likely]] {
     Unpacked ub = unpack_normal(b);
     ub.sign = !ub.sign;
     return add_finite(env, unpack_normal(a), ub);

@@ -23,7 +23,7 @@ namespace detail {
   const std::uint64_t extra =
       (static_cast<std::uint64_t>(qr.remainder >= complement && qr.remainder != 0) << 63) |
       static_cast<std::uint64_t>(qr.remainder != 0 && qr.remainder != complement);
-  return round_and_pack(env, a.sign != b.sign, exponent, qr.quotient, extra, precision_of(env));
+  return round_and_pack_controlled(env, a.sign != b.sign, exponent, qr.quotient, extra);
 }
 
 [[gnu::const]] Special divide_special(std::uint16_t control, std::uint16_t status, Extended a,
@@ -34,7 +34,7 @@ namespace detail {
 // FDIV (a / b) under precision and rounding control.
 [[gnu::always_inline]] inline Extended divide(Environment& env, Extended a, Extended b) {
   using namespace detail;
-  if (is_normal(a) && is_normal(b)) [[likely]] {
+  if (both_normal(a, b)) [[likely]] {
     return divide_finite(env, unpack_normal(a), unpack_normal(b));
   }
   return take(env, divide_special(env.control, env.status, a, b));

@@ -32,19 +32,18 @@ constexpr u128 exp_minus_1_q133(u128 z) {
 }
 
 constexpr Exp2Tables make_exp2_tables() {
-  Exp2Tables t;
-  for (int j = -64; j <= 64; ++j) {
-    u128 power = 0;
-    if (j % 64 == 0) {
-      power = u128{1} << (126 + j / 64);  // 1/2, 1 and 2 exactly
-    } else if (j > 0) {
-      power = exp_q126(ln2_times(static_cast<std::uint64_t>(j)));
-    } else {
-      power = exp_q126(ln2_times(static_cast<std::uint64_t>(j + 64))) >> 1;
-    }
-    t.coarse[static_cast<std::size_t>(j + 64)] = power;
+  // 2^(i / 64) × 2^126 and (2^(j / 4096) - 1) × 2^133, their product exact to 2^-128.
+  std::array<u128, 65> coarse{};
+  for (std::uint64_t i = 0; i <= 64; ++i) {
+    coarse[i] = i % 64 == 0 ? u128{1} << (126 + i / 64) : exp_q126(ln2_times(i));
   }
-  for (std::uint64_t j = 0; j < 64; ++j) t.fine[j] = exp_minus_1_q133(ln2_times(j));
+  std::array<u128, 64> fine{};
+  for (std::uint64_t j = 0; j < 64; ++j) fine[j] = exp_minus_1_q133(ln2_times(j));
+  Exp2Tables t;
+  for (std::size_t k = 0; k < 4096; ++k) {
+    t.power[k] = coarse[k / 64] + (multiply_high_exact(coarse[k / 64], fine[k % 64]) >> 5);
+  }
+  t.power[4096] = coarse[64];
   return t;
 }
 

@@ -88,8 +88,17 @@ constexpr u128 divide_q127(std::uint64_t n, std::uint64_t d) {
   const u128 top = shift_left_small(high, shift) | ((low_half(low) >> 1) >> (63 - shift));
   const std::uint64_t rest = low_half(low) << shift;
   exponent += 64 + y.exponent - extended_bias - 63 - shift;
-  const Extended result = round_and_pack(env, sign != y.sign, exponent + 127 + extended_bias,
-                                         high_half(top), low_half(top) | (rest != 0), 64);
+  const std::int32_t biased = exponent + 127 + extended_bias;
+  const std::uint64_t extra = low_half(top) | (rest != 0);
+  // A normal result to nearest needs neither the full routine nor the underflow test below.
+  if (rounds_to_nearest(env) && static_cast<std::uint32_t>(biased - 1) < extended_max_exponent - 1)
+      [[likely]] {
+    std::uint64_t rounded = 0;
+    if (round_nearest_64(env, high_half(top), extra, rounded)) [[likely]] {
+      return pack(sign != y.sign, static_cast<std::uint32_t>(biased), rounded);
+    }
+  }
+  const Extended result = round_and_pack(env, sign != y.sign, biased, high_half(top), extra, 64);
   // The x87 reports every transcendental result as inexact, so a tiny one always underflows.
   if (exponent_field(result) == 0) env.status |= flag::underflow;
   return result;

@@ -21,6 +21,10 @@ inline Rounding rounding_of(const Environment& env) {
   return static_cast<Rounding>((env.control & x87_words::control::rounding_field) >>
                                x87_words::control::rounding_shift);
 }
+// Rounding to nearest, by one test of the field.
+inline bool rounds_to_nearest(const Environment& env) {
+  return (env.control & x87_words::control::rounding_field) == 0;
+}
 // Significand bits kept by add, subtract, multiply, divide and square root. The reserved setting 1
 // behaves as 64 bits on the hardware.
 inline int precision_of(const Environment& env) {
@@ -34,6 +38,22 @@ inline bool is_normal(Extended x) {
   return static_cast<std::uint16_t>((x.sign_exponent & extended_max_exponent) - 1) <
              extended_max_exponent - 1 &&
          static_cast<std::int64_t>(x.significand) < 0;
+}
+
+// True for two normal numbers: both integer bits in one test.
+inline bool both_normal(Extended a, Extended b) {
+  return static_cast<std::int64_t>(a.significand & b.significand) < 0 &&
+         static_cast<std::uint16_t>((a.sign_exponent & extended_max_exponent) - 1) <
+             extended_max_exponent - 1 &&
+         static_cast<std::uint16_t>((b.sign_exponent & extended_max_exponent) - 1) <
+             extended_max_exponent - 1;
+}
+// True for a positive normal a and a normal b.
+inline bool positive_and_normal(Extended a, Extended b) {
+  return static_cast<std::int64_t>(a.significand & b.significand) < 0 &&
+         static_cast<std::uint16_t>(a.sign_exponent - 1) < extended_max_exponent - 1 &&
+         static_cast<std::uint16_t>((b.sign_exponent & extended_max_exponent) - 1) <
+             extended_max_exponent - 1;
 }
 
 // True for a zero of either sign.
@@ -202,20 +222,31 @@ inline bool directed_rounds_up(Rounding rounding, bool sign) {
   return rounding == Rounding::up ? !sign : rounding == Rounding::down && sign;
 }
 
+// To nearest with 64 bits kept, for a result in the working format's normal range: sets the
+// rounded significand and the flags and returns true, or returns false (nothing changed) when the
+// rounding carries out of the top.
+[[gnu::always_inline]] inline bool round_nearest_64(Environment& env, std::uint64_t significand,
+                                                    std::uint64_t extra, std::uint64_t& rounded) {
+  // Only `extra` is dropped: up above one half, and at one half for an odd significand.
+  const std::uint64_t up = extra > extended_integer_bit - (significand & 1);
+  rounded = significand + up;
+  if (rounded == 0) [[unlikely]]
+    return false;
+  env.status = static_cast<std::uint16_t>((env.status & ~flag::c1) |
+                                          (std::uint64_t{extra != 0} << flag::precision_shift) |
+                                          (up << flag::c1_shift));
+  return true;
+}
+
 [[gnu::always_inline]] inline Rounded round_to_format(Environment& env, bool sign,
                                                       std::int32_t exponent,
                                                       std::uint64_t significand,
                                                       std::uint64_t extra, Format format) {
   if (exponent >= format.min_exponent && exponent <= format.max_exponent) [[likely]] {
     // Branch-free: whether a result rounds up is data, not control flow.
-    if (format.precision == 64 && rounding_of(env) == Rounding::nearest) [[likely]] {
-      // Only `extra` is dropped: up above one half, and at one half for an odd significand.
-      const std::uint64_t up = extra > extended_integer_bit - (significand & 1);
-      const std::uint64_t rounded = significand + up;
-      if (rounded != 0) [[likely]] {  // no carry out of the top
-        env.status = static_cast<std::uint16_t>((env.status & ~flag::c1) |
-                                                (std::uint64_t{extra != 0} << flag::precision_shift) |
-                                                (up << flag::c1_shift));
+    if (format.precision == 64 && rounds_to_nearest(env)) [[likely]] {
+      std::uint64_t rounded = 0;
+      if (round_nearest_64(env, significand, extra, rounded)) [[likely]] {
         return {sign, exponent, rounded};
       }
     }
@@ -241,9 +272,8 @@ inline bool directed_rounds_up(Rounding rounding, bool sign) {
       up = inexact & directed_rounds_up(rounding, sign);
     }
     if (((kept + up) >> (format.precision - 1)) == 1) {  // no carry out of the top
-      env.status =
-          static_cast<std::uint16_t>((env.status & ~flag::c1) | (inexact << flag::precision_shift) |
-                                     (up << flag::c1_shift));
+      env.status = static_cast<std::uint16_t>(
+          (env.status & ~flag::c1) | (inexact << flag::precision_shift) | (up << flag::c1_shift));
       return {sign, exponent, (kept + up) << dropped};
     }
   }
@@ -270,10 +300,35 @@ inline Extended pack(Rounded r) {
                                                       std::uint64_t significand,
                                                       std::uint64_t extra, int precision) {
   if (precision == 64) [[likely]] {
+    if (rounds_to_nearest(env) &&
+        static_cast<std::uint32_t>(exponent - 1) < extended_max_exponent - 1) [[likely]] {
+      std::uint64_t rounded = 0;
+      if (round_nearest_64(env, significand, extra, rounded)) [[likely]] {
+        return pack(sign, static_cast<std::uint32_t>(exponent), rounded);
+      }
+    }
     return pack(round_to_format(env, sign, exponent, significand, extra, working_format(64)));
   }
   return take(env, round_and_pack_reduced(env.control, env.status, sign, exponent, significand,
                                           extra, precision));
+}
+
+// Rounding into the working format under the control word's precision and rounding. The usual
+// words (64 bits, nearest) are told by one test of the two fields.
+[[gnu::always_inline]] inline Extended round_and_pack_controlled(Environment& env, bool sign,
+                                                                 std::int32_t exponent,
+                                                                 std::uint64_t significand,
+                                                                 std::uint64_t extra) {
+  constexpr std::uint16_t fields =
+      x87_words::control::rounding_field | x87_words::control::precision_low_bit;
+  if ((env.control & fields) == x87_words::control::precision_low_bit &&
+      static_cast<std::uint32_t>(exponent - 1) < extended_max_exponent - 1) [[likely]] {
+    std::uint64_t rounded = 0;
+    if (round_nearest_64(env, significand, extra, rounded)) [[likely]] {
+      return pack(sign, static_cast<std::uint32_t>(exponent), rounded);
+    }
+  }
+  return round_and_pack(env, sign, exponent, significand, extra, precision_of(env));
 }
 
 // The special-operand rules, in one place (nan_rules.cpp).

@@ -97,7 +97,7 @@ extern const LogTables log_tables;
 // FYL2X: y times log2(x), under the rounding control.
 [[gnu::always_inline]] inline Extended y_log2_x(Environment& env, Extended x, Extended y) {
   using namespace detail;
-  if (is_normal(x) && !is_negative(x) && is_normal(y) && !(x == extended_one)) [[likely]] {
+  if (positive_and_normal(x, y) && !(x == extended_one)) [[likely]] {
     env.status &= ~flag::c1;
     return log2_finite(env, unpack_normal(x), unpack_normal(y));
   }

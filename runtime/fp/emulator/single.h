@@ -37,8 +37,10 @@ struct SingleSpecial {
   env.status &= ~flag::c1;
   const std::uint32_t field = (bits >> 23) & 0xFF;
   if (field - 1 < 0xFE) [[likely]] {
+    // The fraction shifted to the top leaves the exponent field's lowest bit on the integer bit,
+    // which is set anyway.
     return pack((bits & single_sign_bit) != 0, field - single_bias + extended_bias,
-                extended_integer_bit | (std::uint64_t{bits & 0x7FFFFF} << 40));
+                extended_integer_bit | (static_cast<std::uint64_t>(bits) << 40));
   }
   return take(env, load_single_special(env.control, env.status, bits));
 }
@@ -46,23 +48,24 @@ struct SingleSpecial {
 // FST m32: rounds under the rounding control to single's precision and range.
 [[gnu::always_inline]] inline std::uint32_t store_single(Environment& env, Extended x) {
   using namespace detail;
-  if (is_normal(x)) [[likely]] {
-    // To nearest within single's normal range: the rounding increment carries into the exponent
-    // field by itself, and only a carry into infinity needs the full routine.
-    const std::int32_t field = exponent_field(x) - (extended_bias - single_bias);
-    if (static_cast<std::uint32_t>(field - 1) < 0xFE && rounding_of(env) == Rounding::nearest)
-        [[likely]] {
-      const std::uint64_t kept = x.significand >> 40;
-      const std::uint64_t rest = x.significand & 0xFFFFFFFFFF;
-      const std::uint64_t up = rest + (kept & 1) > 0x8000000000;
-      const auto magnitude =
-          static_cast<std::uint32_t>((static_cast<std::uint64_t>(field - 1) << 23) + kept + up);
-      if (magnitude < 0x7F800000) [[likely]] {
-        env.status = static_cast<std::uint16_t>((env.status & ~flag::c1) |
-                                                (std::uint64_t{rest != 0} << 5) | (up << 9));
-        return (is_negative(x) ? single_sign_bit : 0) | magnitude;
-      }
+  // To nearest within single's normal range (which lies inside the working format's): the
+  // rounding increment carries into the exponent field by itself, and only a carry into infinity
+  // needs the full routine.
+  const std::int32_t field = exponent_field(x) - (extended_bias - single_bias);
+  if (static_cast<std::uint32_t>(field - 1) < 0xFE &&
+      static_cast<std::int64_t>(x.significand) < 0 && rounds_to_nearest(env)) [[likely]] {
+    const std::uint64_t kept = x.significand >> 40;
+    const std::uint64_t rest = x.significand & 0xFFFFFFFFFF;
+    const std::uint64_t up = rest + (kept & 1) > 0x8000000000;
+    const auto magnitude =
+        static_cast<std::uint32_t>((static_cast<std::uint64_t>(field - 1) << 23) + kept + up);
+    if (magnitude < 0x7F800000) [[likely]] {
+      env.status = static_cast<std::uint16_t>((env.status & ~flag::c1) |
+                                              (std::uint64_t{rest != 0} << 5) | (up << 9));
+      return (is_negative(x) ? single_sign_bit : 0) | magnitude;
     }
+  }
+  if (is_normal(x)) {
     return pack_single(
         round_to_format(env, is_negative(x), exponent_field(x), x.significand, 0, single_format));
   }

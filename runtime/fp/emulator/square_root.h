@@ -56,7 +56,7 @@ struct ExactRoot {
     root = exact.root;
     extra = exact.extra;
   }
-  return round_and_pack(env, false, (e >> 1) + extended_bias, root, extra, precision_of(env));
+  return round_and_pack_controlled(env, false, (e >> 1) + extended_bias, root, extra);
 }
 
 [[gnu::const]] Special square_root_special(std::uint16_t control, std::uint16_t status, Extended x);

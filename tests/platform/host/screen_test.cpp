@@ -246,3 +246,60 @@ TEST(ScreenArea, UnwrittenCellsShowBlank) {
 }
 
 }  // namespace
+
+namespace {
+
+// A resize where the terminal answered where its cursor went. The program's area starts on row 3
+// of a 20 x 8 terminal (the shell's lines above it), row 4 holds 18 characters, the cursor is on
+// row 6: the erase starts where the area went, and no higher unless the rows between may have
+// been rewrapped into more.
+TEST(ScreenResize, AreaFollowsTheCursorAnswer) {
+  struct ResizeCase {
+    const char* name;
+    int columns;
+    int rows;
+    std::optional<host::CursorAnswer> answer;
+    host::Rewrap rewrap;
+    int erase_row;
+    int view_top;
+  };
+  using host::Rewrap;
+  const ResizeCase cases[] = {
+      {"wider", 30, 8, host::CursorAnswer{6, 0}, Rewrap::unknown, 3, 0},
+      {"narrower, not rewrapped", 10, 8, host::CursorAnswer{6, 0}, Rewrap::no, 3, 0},
+      {"narrower, rewrapped", 10, 8, host::CursorAnswer{7, 0}, Rewrap::yes, 3, 0},
+      // As tmux does: the row more pushed out at the top, the shell's rows going up with it.
+      {"narrower, rewrapped and pushed", 10, 8, host::CursorAnswer{6, 0}, Rewrap::yes, 2, 1},
+      // Row 4 is one row or two: the erase takes the row above the area with it.
+      {"narrower, may be rewrapped", 10, 8, host::CursorAnswer{6, 0}, Rewrap::unknown, 2, 0},
+      {"narrower, short rows only", 18, 8, host::CursorAnswer{6, 0}, Rewrap::unknown, 3, 0},
+      // The terminal pushed two rows out at its top to keep the cursor in view.
+      {"shorter", 20, 5, host::CursorAnswer{4, 0}, Rewrap::unknown, 1, 2},
+      {"wider, no answer", 30, 8, std::nullopt, Rewrap::unknown, 0, 0},
+      {"answer beyond the screen", 30, 8, host::CursorAnswer{8, 0}, Rewrap::unknown, 0, 0},
+      // A terminal that blanked itself and homed its cursor: the area cannot have gone up.
+      {"wider, homed", 30, 8, host::CursorAnswer{0, 0}, Rewrap::unknown, 0, 0},
+  };
+  for (const ResizeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen s;
+    s.reset(20, 8, 3, 0);
+    write(s, 3, 0, "short");
+    write(s, 4, 0, "xxxxxxxxxxxxxxxxxx");
+    write(s, 5, 0, "ab");
+    s.set_cursor(6, 0);
+    std::string first;
+    s.render(first);
+    host::resize_terminal(s.model, s.image, c.columns, c.rows, c.answer, c.rewrap);
+    EXPECT_EQ(s.image.view_top(), c.view_top);
+    std::string again;
+    s.render(again);
+    // The erase comes first, as deleted lines; the rows above it are left alone.
+    const int deleted = c.rows - c.erase_row;
+    const std::string erase = "\x1b[0m\x1b[r\x1b[" + std::to_string(c.erase_row + 1) + "H\x1b[" +
+                              (deleted == 1 ? "" : std::to_string(deleted)) + "M";
+    EXPECT_EQ(again.rfind(erase, 0), 0u) << testing::PrintToString(again);
+  }
+}
+
+}  // namespace

@@ -200,7 +200,10 @@ TYPED_TEST(Pow, OfSinglesAsOfLoadedValues) {
       0x00000000, 0x80000000, 0x00000001, 0x807FFFFF, 0x3F800000, 0x3F7FFFFF, 0x3F800001,
       0x3F000000, 0x40000000, 0x40400000, 0xC0000000, 0xC0400000, 0x3C23D70A, 0xBC23D70A,
       0x4B800000, 0x58800000, 0x587FFFFF, 0x58800001, 0x7F7FFFFF, 0xFF7FFFFF, 0x7F800000,
-      0xFF800000, 0x7FC00001, 0xFFC00002, 0x7F800001, 0x3F000001, 0x00800000, 0x7E000000};
+      0xFF800000, 0x7FC00001, 0xFFC00002, 0x7F800001, 0x3F000001, 0x00800000, 0x7E000000,
+      // Where the exponents alone bound y × log2(b) below 1/2, and just past it: y just below
+      // 1/8 with b just below and at 16; the pass's y with b just below and at 2^32.
+      0x3DFFFFFF, 0x417FFFFF, 0x41800000, 0x4F7FFFFF, 0x4F800000};
   std::vector<std::uint32_t> bases(std::begin(specials), std::end(specials));
   std::uint32_t seed = 12345;
   for (int i = 0; i < 3000; ++i) {

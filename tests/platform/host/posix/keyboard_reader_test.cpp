@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,6 +140,69 @@ TEST_F(TerminalReader, CtrlDIsNoEnd) {
   type("\x04", 0);
   type("a\n", 2);
   EXPECT_EQ(finish(), (Keys{{'a', 0x1E}, enter}));
+}
+
+// The host's query after a wake: the reader waits the time `woken` gives for the terminal's cursor
+// report and hands it over, the keys typed around it delivered; with no report in time, nothing.
+namespace query {
+int wake_fds[2] = {-1, -1};
+int answer_wait_ms = -1;
+std::atomic<int> settled{0};
+std::optional<std::pair<int, int>> position;
+
+int woken() {
+  char bytes[8];
+  while (::read(wake_fds[0], bytes, sizeof bytes) > 0) {
+  }
+  return answer_wait_ms;
+}
+void answered(std::optional<std::pair<int, int>> answer) {
+  position = answer;
+  settled.fetch_add(1);
+}
+}  // namespace query
+
+TEST(ReaderQuery, TakesTheCursorReportOrGivesUp) {
+  int input[2];
+  ASSERT_EQ(::pipe(input), 0);
+  ASSERT_EQ(::pipe2(query::wake_fds, O_NONBLOCK), 0);
+  keyboard::Decoder decoder;
+  KeyRing ring;
+  std::atomic<unsigned> discards{0};
+  std::atomic<unsigned> answers{0};
+  std::thread reader([&] {
+    read_keys(input[0], decoder, ring, discards, answers,
+              ReaderWake{query::wake_fds[0], query::woken, query::answered});
+  });
+  const auto wait_settled = [](int count) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (query::settled.load() < count && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+    return query::settled.load() == count;
+  };
+  const auto write_all = [](int fd, const std::string& bytes) {
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  };
+
+  query::answer_wait_ms = 5000;
+  write_all(query::wake_fds[1], "w");
+  std::this_thread::sleep_for(50ms);  // the reader has taken the wake
+  write_all(input[1], "a\x1B[1;7Rb");   // row 1: a report only when one is expected
+  ASSERT_TRUE(wait_settled(1));
+  EXPECT_EQ(query::position, (std::pair{1, 7}));
+
+  query::answer_wait_ms = 30;
+  write_all(query::wake_fds[1], "w");
+  ASSERT_TRUE(wait_settled(2));
+  EXPECT_EQ(query::position, std::nullopt);
+
+  ::close(input[1]);
+  reader.join();
+  std::vector<Keystroke> keys;
+  while (const auto key = ring.pop()) keys.push_back(*key);
+  EXPECT_EQ(keys, (Keys{{'a', 0x1E}, {'b', 0x30}}));
+  for (const int fd : {input[0], query::wake_fds[0], query::wake_fds[1]}) ::close(fd);
 }
 
 }  // namespace

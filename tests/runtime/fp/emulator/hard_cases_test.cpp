@@ -31,14 +31,18 @@ constexpr HardCase hard_cases[] = {
     {false, {0xBBBFAC139A420D2F, 0x3FFB}, {}},
     {false, {0x8BF5DA86864E6D95, 0x3FF2}, {}},
     {false, {0xB6738A8846A0E616, 0x3FF3}, {}},
-    // Above half a unit with the present kernel, where the x87 rounds correctly (0x037F).
+    // Above half a unit with the earlier series, where the x87 rounds correctly (0x037F).
     {false, {0x8001093F3EDD5B02, 0xBFF2}, {}},  // 0.500816: ...32CF for ...32CE
     {false, {0x860C793281778775, 0x3FF2}, {}},  // 0.500650: ...983D for ...983E
+    // The survey's worst with the present series, either side of 2^-13.
+    {false, {0x80389C729D5BB563, 0x3FF2}, {}},  // 0.500201
+    {false, {0x838E529F422A795C, 0x3FF2}, {}},  // 0.500186
+    {false, {0xB6CE686BEC04CA3D, 0xBFF1}, {}},  // 0.500107
 };
 
-// F2XM1's bound: before its one rounding the result is within 2^-73 of itself, so that it is
-// within 0.5 + 2^-9 units in the last place of 2^x - 1.
-constexpr double exp2_bound = 0.5 + 0x1p-9;
+// F2XM1's bound: before its one rounding the result is within 2^-75 of itself, so that it is
+// within 0.5 + 2^-11 units in the last place of 2^x - 1.
+constexpr double exp2_bound = 0.5 + 0x1p-11;
 
 TEST(Transcendental, HardCasesAccurate) {
   for (const HardCase& c : hard_cases) {

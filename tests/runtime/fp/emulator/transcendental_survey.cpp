@@ -79,7 +79,7 @@ Tally in_parallel(int threads, Work work) {
 }
 
 bool report(const char* operation, const char* range, const Tally& t, bool binary) {
-  std::printf("%-12s %-46s %10ld cases: largest %.4f ulp, %ld above 0.5 (x87 largest %.4f)\n",
+  std::printf("%-12s %-46s %10ld cases: largest %.6f ulp, %ld above 0.5 (x87 largest %.4f)\n",
               operation, range, t.cases, t.worst, t.above_half, t.hardware_worst);
   if (t.worst > 0.5) {
     std::printf("%12s worst at x = %04X:%016" PRIX64, "", t.worst_x.sign_exponent,

@@ -3,21 +3,14 @@
 // built for on the include path.
 #pragma once
 
-#include <x86intrin.h>
-
 #include <cstdint>
 
 namespace emu::detail {
 
-// a + b, added in 64-bit halves with the carry, which keeps both in registers.
+// a + b: the compilers add the halves with ADD and ADC and keep both in registers (the carry
+// intrinsics made GCC store its results to the stack as well).
 [[gnu::always_inline]] inline unsigned __int128 add_wide(unsigned __int128 a, unsigned __int128 b) {
-  unsigned long long low = 0;
-  unsigned long long high = 0;
-  const unsigned char carry =
-      _addcarry_u64(0, static_cast<std::uint64_t>(a), static_cast<std::uint64_t>(b), &low);
-  _addcarry_u64(carry, static_cast<std::uint64_t>(a >> 64), static_cast<std::uint64_t>(b >> 64),
-                &high);
-  return (static_cast<unsigned __int128>(high) << 64) | low;
+  return a + b;
 }
 
 // The low 64 bits of (high:low) >> count, for 0 < count < 64: two shifts and an OR. Compilers
