@@ -157,7 +157,8 @@ int repaint_from_reader() {
   std::unique_lock lock(screen_lock);
   if (resize_awaits_answer()) {
     if (query.asked) return -1;  // the reader waits for it already
-    posix::write_console(cursor_query, sizeof cursor_query - 1);
+    const posix::SignalBlock block(posix::SignalBlock::Which::stop_and_continue);
+    posix::write_console(cursor_query, sizeof cursor_query - 1, block.before());
     query.asked = true;
     return cursor_answer_limit_ms;
   }
