@@ -88,7 +88,10 @@ TEST_P(E2eScreen, OldText) {
   const Program& p = GetParam();
   PtyTerminal t({});
   std::string old = "$ run";
-  for (int row = 2; row <= 24; ++row) old += "\r\n" + repeated('#', 80);
+  for (int row = 2; row <= 24; ++row) {
+    old += "\r\n";
+    old += repeated('#', 80);
+  }
   t.prefill(old + "\x1b[2;1H");
   t.spawn(p.command);
   ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();

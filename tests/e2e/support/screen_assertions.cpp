@@ -14,7 +14,12 @@ testing::AssertionResult failure(const PtyTerminal& t, int row, std::string_view
 }
 
 std::string quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  out += text;
+  out += '"';
+  return out;
 }
 
 }  // namespace
