@@ -52,7 +52,8 @@ EOF
   -v, --verbose  also show every suite's build and test output (it goes to build-*/test.log)
   -h, --help     show this and exit
 
-KZ_JOBS caps the parallel build jobs (default: every core, $(nproc) here); the tests run
+The suites are built at once, then tested one after another. KZ_JOBS caps each build's
+parallel jobs (default: every core, $(nproc) here); the tests run
 KZ_TEST_JOBS at a time (default: twice that, as the end-to-end tests mostly wait).
 Run as root, the script installs the Debian packages a suite lacks; otherwise it prints the
 command that would and marks that suite "could not run". The exit status is 0 when every suite

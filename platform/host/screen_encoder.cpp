@@ -445,6 +445,9 @@ namespace {
 // shows of it (up to its last character known to stand there). The program ends each row with a
 // move, never a wrap, so a wider terminal joins none of them.
 int rewrapped_rows(const TerminalImage& image, int row, int columns) {
+  // A row the image does not hold (the area's first row scrolled off the top, a cursor below the
+  // old bottom) shows nothing known: one row.
+  if (row < 0 || row >= image.rows()) return 1;
   int length = 0;
   for (int column = image.columns() - 1; column >= 0 && length == 0; --column) {
     const ShownCell& cell = image.cell(row, column);
