@@ -295,7 +295,18 @@ TEST_P(E2eScreen, NoOldCopyAfterShellScrolledWhileStopped) {
     t.pump_for(100ms);
     t.prefill("\r\n[1]+  Stopped  run\r\n$ echo shell\r\nshell\r\n$ fg\r\nrun\r\n");
     t.kill(SIGCONT);
-    t.pump_for(500ms);
+    // The repaint follows the resume's cursor query, answered as the terminal is pumped; on a
+    // loaded machine that can take longer than a fixed pause.
+    const auto drawn_once = [&] {
+      int copies = 0;
+      bool shell_left = false;
+      for (int row = 1; row <= t.rows(); ++row) {
+        copies += t.row_text(row) == p.banner;
+        shell_left = shell_left || t.row_text(row).find("shell") != std::string::npos;
+      }
+      return copies == 1 && !shell_left;
+    };
+    t.pump_until(drawn_once, wait_limit);
     int banners = 0;
     for (int row = 1; row <= t.rows(); ++row) banners += t.row_text(row) == p.banner;
     EXPECT_EQ(banners, 1) << t.screen_text();

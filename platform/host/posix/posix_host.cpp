@@ -68,8 +68,9 @@ void wake_reader() {
 }
 
 // After a resize the reader asks the terminal where its cursor went (CSI 6n), which tells where the
-// program's area went (see resize_terminal). The resize waits for the answer this long at most.
-constexpr int cursor_answer_limit_ms = 500;
+// program's area went (see resize_terminal). The resize waits for the answer this long at most:
+// as long as the start-up waits for its answers, so that a busy machine's late answer still counts.
+constexpr int cursor_answer_limit_ms = 750;
 constexpr char cursor_query[] = "\x1b[6n";
 
 // The query's state, guarded by screen_lock.
