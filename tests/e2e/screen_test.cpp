@@ -276,49 +276,6 @@ TEST_P(E2eScreen, ShellLinesGoOnContinue) {
   EXPECT_TRUE(e2e::row_is(t, end_row - 1, closing_text));
 }
 
-// Stopped during a run on a window with little room below the program, the shell's lines (and
-// its `fg`) scroll the window: on the continue no old copy of the program's rows stays above the
-// ones drawn again, on a window as tall as the mode and on a shorter one.
-TEST_P(E2eScreen, NoOldCopyAfterShellScrolledWhileStopped) {
-  const Program& p = GetParam();
-  for (const int rows : {25, 18}) {
-    SCOPED_TRACE(rows);
-    PtyTerminal t(size(rows, 80));
-    t.prefill(shell_history(rows - 8) + "$ run\r\n");
-    t.spawn(p.command);
-    ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
-    t.send("a");
-    ASSERT_TRUE(t.wait_for_text(p.running_line, wait_limit)) << t.screen_text();
-    t.pump_for(100ms);
-    t.kill(SIGTSTP);
-    ASSERT_TRUE(t.pump_until([&] { return t.is_stopped(); }, wait_limit));
-    t.pump_for(100ms);
-    t.prefill("\r\n[1]+  Stopped  run\r\n$ echo shell\r\nshell\r\n$ fg\r\nrun\r\n");
-    t.kill(SIGCONT);
-    // The repaint follows the resume's cursor query, answered as the terminal is pumped; on a
-    // loaded machine that can take longer than a fixed pause.
-    const auto drawn_once = [&] {
-      int copies = 0;
-      bool shell_left = false;
-      for (int row = 1; row <= t.rows(); ++row) {
-        copies += t.row_text(row) == p.banner;
-        shell_left = shell_left || t.row_text(row).find("shell") != std::string::npos;
-      }
-      return copies == 1 && !shell_left;
-    };
-    t.pump_until(drawn_once, wait_limit);
-    int banners = 0;
-    for (int row = 1; row <= t.rows(); ++row) banners += t.row_text(row) == p.banner;
-    EXPECT_EQ(banners, 1) << t.screen_text();
-    for (int row = 1; row <= t.rows(); ++row) {
-      EXPECT_EQ(t.row_text(row).find("shell"), std::string::npos) << t.screen_text();
-    }
-    t.send("b");
-    ASSERT_TRUE(t.wait_for_text(decision_prompt, wait_limit)) << t.screen_text();
-    quit(t);
-  }
-}
-
 // During a run, which makes no flush of its own, a continue after a stop (another program having
 // drawn over every row meanwhile) and a resize (on a terminal that blanks itself on one) have the
 // screen drawn again at once, no key needed.

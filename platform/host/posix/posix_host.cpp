@@ -68,9 +68,8 @@ void wake_reader() {
 }
 
 // After a resize the reader asks the terminal where its cursor went (CSI 6n), which tells where the
-// program's area went (see resize_terminal). The resize waits for the answer this long at most:
-// as long as the start-up waits for its answers, so that a busy machine's late answer still counts.
-constexpr int cursor_answer_limit_ms = 750;
+// program's area went (see resize_terminal). The resize waits for the answer this long at most.
+constexpr int cursor_answer_limit_ms = 500;
 constexpr char cursor_query[] = "\x1b[6n";
 
 // The query's state, guarded by screen_lock.
@@ -84,18 +83,9 @@ struct CursorQuery {
 CursorQuery query;
 std::condition_variable query_settled;
 
-// Whether a noted continue waits for the answer to the query its resume sent first (where the
-// shell left the cursor, which tells whether the shell's lines scrolled the program's area).
-bool resume_awaits_answer() {
-  return query.can_ask && !query.settled && screen_events.resume_noted() &&
-         posix::resume_asked_cursor() && !posix::console_restored();
-}
-
-// Whether a noted resize or continue is to wait for the terminal's answer before it is applied:
-// a resize not after a continue (the resume moved the cursor) or while the terminal is another
-// job's.
+// Whether a noted resize is to wait for the terminal's answer before it is applied: not after a
+// continue (the resume moved the cursor) or while the terminal is another job's.
 bool resize_awaits_answer() {
-  if (resume_awaits_answer()) return true;
   if (!query.can_ask || query.settled || !screen_events.resize_noted() ||
       screen_events.resume_noted() || !terminal_image.drawn || posix::console_restored()) {
     return false;
@@ -127,7 +117,7 @@ void flush_locked(std::unique_lock<std::mutex>& lock, RenderScope scope, bool on
     }
   }
   for (;;) {
-    if (screen_events.resize_noted() || screen_events.resume_noted()) {
+    if (screen_events.resize_noted()) {
       screen_events.apply(screen, terminal_image, posix::console_size, query.answer,
                           query.rewrap);
       query.settled = false;
@@ -167,10 +157,8 @@ int repaint_from_reader() {
   std::unique_lock lock(screen_lock);
   if (resize_awaits_answer()) {
     if (query.asked) return -1;  // the reader waits for it already
-    if (!resume_awaits_answer()) {  // a resume asked already
-      const posix::SignalBlock block(posix::SignalBlock::Which::stop_and_continue);
-      posix::write_console(cursor_query, sizeof cursor_query - 1, block.before());
-    }
+    const posix::SignalBlock block(posix::SignalBlock::Which::stop_and_continue);
+    posix::write_console(cursor_query, sizeof cursor_query - 1, block.before());
     query.asked = true;
     return cursor_answer_limit_ms;
   }
@@ -220,7 +208,6 @@ bool start() {
     if (state.keyboard_started && can_wake) {
       const std::lock_guard lock(screen_lock);
       query.can_ask = answers_cursor;
-      if (answers_cursor) posix::ask_cursor_on_resume();
       query.rewrap = rewrap_from_environment();
       screen_events.set_waker(wake_reader);
     }

@@ -42,10 +42,6 @@ std::atomic<bool> console_held{false};
 constexpr long restore_write_limit_ms = 500;
 constexpr long answer_limit_ms = 1000;
 constexpr std::string_view device_attributes_query = "\x1b[c";
-constexpr char cursor_query[] = "\x1b[6n";
-// Whether a resume starts with the cursor query, and whether the last one did.
-std::atomic<bool> cursor_asked_on_resume{false};
-std::atomic<bool> resume_asked{false};
 
 // How long the start-up waits for the terminal's answers. Every terminal answers the device
 // attributes, last, which ends the wait; one that answers nothing (a link that drops the queries)
@@ -381,16 +377,9 @@ void resume_console() {
   // that follows, however soon, puts back what this takes.
   const bool taken_back = restored.exchange(false);
   console_changes.fetch_add(1);
-  char bytes[sizeof cursor_query + sizeof Prepared::resume + sizeof keyboard_on];
+  char bytes[sizeof Prepared::resume + sizeof keyboard_on];
   SequenceWriter resume(bytes);
-  resume_asked.store(false);
   if (screen_touched.load()) {
-    // Where the shell left the cursor, asked before the resume moves it: the keyboard reader
-    // takes the answer.
-    if (cursor_asked_on_resume.load()) {
-      resume.text({cursor_query, sizeof cursor_query - 1});
-      resume_asked.store(true);
-    }
     const Prepared& p = prepared[active.load()];
     resume.text({p.resume, p.resume_size});
   }
@@ -401,14 +390,6 @@ void resume_console() {
   // back: the screen is drawn again at the next output.
   host::screen_events.note_resume();
   pthread_sigmask(SIG_SETMASK, &mask, nullptr);
-}
-
-void ask_cursor_on_resume() {
-  cursor_asked_on_resume.store(true);
-}
-
-bool resume_asked_cursor() {
-  return resume_asked.load();
 }
 
 bool console_restored() {

@@ -74,10 +74,6 @@ void restore_console();
 void resume_console();
 // True when the terminal is put back as found (restore_console ran since the last resume).
 bool console_restored();
-// From now on a resume asks the terminal where its cursor is (CSI 6n) before it moves it: called
-// once a reader takes the answers. Whether the last resume asked: async-signal-safe.
-void ask_cursor_on_resume();
-bool resume_asked_cursor();
 
 // The process is ending: a later SIGCONT no longer takes the terminal back.
 void begin_exit();
