@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "tests/e2e/support/program_states.h"
 #include "tests/e2e/support/programs.h"
 #include "tests/e2e/support/pty_terminal.h"
+#include "tests/e2e/support/screen_assertions.h"
 #include "tests/expected_texts.h"
 
 namespace {
@@ -41,7 +43,15 @@ std::string keyboard_mode_log(const PtyTerminal& terminal) {
 }
 
 // While stopped: termios, cursor, margins and keyboard mode as the shell had them.
-void expect_stopped_as_found(const PtyTerminal& terminal, const termios& before) {
+bool stopped_as_found(const PtyTerminal& terminal, const termios& before) {
+  return e2e::same_termios(before, terminal.slave_termios()) && terminal.cursor_visible() &&
+         terminal.scroll_region() == e2e::ScrollRegion{1, terminal.rows()} &&
+         keyboard_mode_as_found(terminal);
+}
+
+// The same as expectations, once the restore written before the stop has been read.
+void expect_stopped_as_found(PtyTerminal& terminal, const termios& before) {
+  terminal.pump_until([&] { return stopped_as_found(terminal, before); }, 5s);
   const termios now = terminal.slave_termios();
   EXPECT_TRUE(e2e::same_termios(before, now)) << e2e::termios_diff(before, now);
   EXPECT_TRUE(terminal.cursor_visible());
@@ -50,11 +60,11 @@ void expect_stopped_as_found(const PtyTerminal& terminal, const termios& before)
 }
 
 // Stops reading and fills the terminal's output, again once the kernel has moved what it could
-// along the pty, so that the program's next write waits.
-void stop_reading(PtyTerminal& terminal) {
-  terminal.fill_output();
-  terminal.pump_for(50ms);
-  terminal.fill_output();
+// along the pty, so that the program's next write waits; returns the bytes queued.
+std::size_t stop_reading(PtyTerminal& terminal) {
+  std::size_t queued = terminal.fill_output();
+  terminal.pump_for(50ms);  // the kernel moves the bytes in its own time, with no sign to wait on
+  return queued + terminal.fill_output();
 }
 
 // While running: the termios the program set and its hidden cursor.
@@ -88,13 +98,14 @@ TEST_P(E2eJobControl, ContinueDuringStop) {
   const termios before = terminal.slave_termios();
   terminal.spawn(GetParam().command);
   ASSERT_TRUE(e2e::reach_state(terminal, GetParam(), ProgramState::running));
-  terminal.pump_for(100ms);
+  ASSERT_TRUE(terminal.pump_until([&] { return !terminal.cursor_visible(); }, wait_limit));
   const termios running = terminal.slave_termios();
   for (const auto gap : {0ms, 2ms, 5ms, 10ms, 20ms}) {
     SCOPED_TRACE(std::to_string(gap.count()) + " ms");
     terminal.kill(SIGTSTP);
-    terminal.pump_for(gap);
+    terminal.pump_for(gap);  // the gap between the two signals is what is tested
     terminal.kill(SIGCONT);
+    // Time for a stop's restore to wait for the late answer: only then does the program stop.
     terminal.pump_for(400ms);
     if (terminal.is_stopped()) {
       expect_stopped_as_found(terminal, before);
@@ -113,18 +124,19 @@ TEST_P(E2eJobControl, StopDuringResume) {
   const termios before = terminal.slave_termios();
   terminal.spawn(GetParam().command);
   ASSERT_TRUE(e2e::reach_state(terminal, GetParam(), ProgramState::running));
-  terminal.pump_for(100ms);
+  ASSERT_TRUE(terminal.pump_until([&] { return !terminal.cursor_visible(); }, wait_limit));
   const termios running = terminal.slave_termios();
   terminal.kill(SIGTSTP);
   ASSERT_TRUE(terminal.pump_until([&] { return terminal.is_stopped(); }, wait_limit));
   stop_reading(terminal);
   terminal.kill(SIGCONT);
-  terminal.pump_for(100ms);
+  // The resume's write waits for room.
+  ASSERT_TRUE(terminal.pump_until(
+      [&] { return !terminal.is_stopped() && terminal.sleeps_in_poll(); }, wait_limit));
   terminal.kill(SIGTSTP);
-  terminal.pump_for(100ms);
+  terminal.pump_for(100ms);  // the terminal stays unread a while after the stop came
   terminal.set_reading(true);
   ASSERT_TRUE(terminal.pump_until([&] { return terminal.is_stopped(); }, wait_limit));
-  terminal.pump_for(100ms);
   expect_stopped_as_found(terminal, before);
   terminal.kill(SIGCONT);
   EXPECT_TRUE(terminal.pump_until([&] { return taken(terminal, running); }, wait_limit));
@@ -140,15 +152,19 @@ TEST_P(E2eJobControl, StopWhileFlushBlocks) {
   const termios before = terminal.slave_termios();
   terminal.spawn(GetParam().command);
   ASSERT_TRUE(e2e::reach_state(terminal, GetParam(), ProgramState::banner));
-  stop_reading(terminal);
+  const std::size_t queued = stop_reading(terminal);
+  const std::size_t read_before = terminal.raw_output().size();
   terminal.send("a");  // the run's line waits for room
-  terminal.pump_for(300ms);
+  ASSERT_TRUE(terminal.pump_until(
+      [&] { return terminal.input_read() && terminal.sleeps_in_poll(); }, wait_limit));
   terminal.kill(SIGTSTP);
   ASSERT_TRUE(terminal.pump_until([&] { return terminal.is_stopped(); }, 5s));
   const termios stopped = terminal.slave_termios();
   EXPECT_TRUE(e2e::same_termios(before, stopped)) << e2e::termios_diff(before, stopped);
   terminal.set_reading(true);
-  terminal.pump_for(100ms);
+  // The terminal reads what waited.
+  ASSERT_TRUE(terminal.pump_until(
+      [&] { return terminal.raw_output().size() >= read_before + queued; }, wait_limit));
   terminal.kill(SIGCONT);
   ASSERT_TRUE(terminal.wait_for_text(GetParam().running_line, wait_limit))
       << terminal.screen_text();
@@ -173,8 +189,8 @@ TEST_P(E2eJobControl, SmallStack) {
       terminal.spawn(GetParam().command, options);
       // True once the program has ended; it may only have ended by an overflow.
       const auto ended = [&] {
-        const std::optional<int> status = terminal.wait_exit(0ms);
-        if (!status) return false;
+        if (!terminal.wait_exit(0ms)) return false;
+        const std::optional<int> status = terminal.wait_exit(wait_limit);
         EXPECT_EQ(*status, 128 + SIGSEGV);
         EXPECT_TRUE(keyboard_mode_as_found(terminal)) << keyboard_mode_log(terminal);
         e2e::expect_terminal_as_found(terminal, before);
@@ -183,27 +199,33 @@ TEST_P(E2eJobControl, SmallStack) {
       const struct {
         std::string key;
         std::string text;
-      } steps[] = {{"", GetParam().banner},
-                   {"a", GetParam().running_line},
-                   {"s", expected_texts::decision_prompt}};
+        bool key_wait;  // the program waits for a key there
+      } steps[] = {{"", GetParam().banner, true},
+                   {"a", GetParam().running_line, false},
+                   {"s", expected_texts::decision_prompt, true}};
+      // Pumps until `cond` holds or the program has ended; returns cond().
+      const auto until = [&](const std::function<bool()>& cond) {
+        terminal.pump_until([&] { return cond() || terminal.wait_exit(0ms).has_value(); }, 5s);
+        return cond();
+      };
       bool over = false;
       for (const auto& step : steps) {
-        terminal.pump_for(150ms);
+        if (step.key == "s") terminal.pump_for(150ms);  // the clock must advance, or no rate
         terminal.send(step.key);
-        if (!terminal.wait_for_text(step.text, 2s)) {
+        if (!until([&] { return e2e::screen_shows(terminal, step.text); }) ||
+            (step.key_wait && !terminal.wait_key_wait(2s))) {
           ASSERT_TRUE(over = ended()) << terminal.screen_text();
           break;
         }
         for (int round = 0; round < 3 && !over; ++round) {
           terminal.kill(SIGTSTP);
-          if (!terminal.pump_until([&] { return terminal.is_stopped(); }, 5s)) {
+          if (!until([&] { return terminal.is_stopped(); })) {
             ASSERT_TRUE(over = ended()) << terminal.screen_text();
             break;
           }
-          terminal.pump_for(50ms);
           expect_stopped_as_found(terminal, before);
           terminal.kill(SIGCONT);
-          if (!terminal.pump_until([&] { return !terminal.cursor_visible(); }, 5s)) {
+          if (!until([&] { return !terminal.cursor_visible(); })) {
             ASSERT_TRUE(over = ended()) << terminal.screen_text();
           }
         }

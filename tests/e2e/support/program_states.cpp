@@ -44,8 +44,13 @@ bool reach_state(PtyTerminal& terminal, const Program& program, ProgramState sta
   }
   terminal.send("a");
   if (!shows(program.running_line)) return false;
-  terminal.pump_for(100ms);
+  if (!terminal.pump_until([&] { return terminal.input_read() && terminal.is_running(); },
+                           limit)) {
+    ADD_FAILURE() << "no run counting:\n" << terminal.screen_text();
+    return false;
+  }
   if (state == ProgramState::running) return true;
+  terminal.pump_for(100ms);  // the clock must advance, or the run's rate divides by zero
   terminal.send("s");
   return shows(expected_texts::decision_prompt);
 }

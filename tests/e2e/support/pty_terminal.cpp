@@ -872,7 +872,7 @@ std::optional<int> PtyTerminal::wait_exit(milliseconds timeout) {
   // Read what the program wrote before it ended. EIO marks the end of it, unless something the
   // program left running still holds the slave: then stop once the output has been quiet a while.
   constexpr milliseconds quiet{100};
-  while (!master_done_ && Clock::now() < deadline) {
+  while (reading_ && !master_done_ && Clock::now() < deadline) {
     const std::size_t before = raw_output_.size();
     const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
     if (!pump_until([this] { return master_done_; }, std::min(quiet, left)) &&
@@ -883,13 +883,29 @@ std::optional<int> PtyTerminal::wait_exit(milliseconds timeout) {
   return exit_status_;
 }
 
-bool PtyTerminal::is_stopped() const {
-  if (program_pid_ <= 0 || exit_status_) return false;
+char PtyTerminal::process_state() const {
+  if (program_pid_ <= 0 || exit_status_) return '?';
   std::ifstream stat("/proc/" + std::to_string(program_pid_) + "/stat");
   std::string line;
   std::getline(stat, line);
   const std::size_t paren = line.rfind(')');
-  return paren != std::string::npos && line.compare(paren, 3, ") T") == 0;
+  return paren != std::string::npos && paren + 2 < line.size() ? line[paren + 2] : '?';
+}
+
+bool PtyTerminal::is_stopped() const {
+  return process_state() == 'T';
+}
+
+bool PtyTerminal::is_running() const {
+  return process_state() == 'R';
+}
+
+std::string PtyTerminal::wait_channel() const {
+  if (program_pid_ <= 0 || exit_status_) return "";
+  std::ifstream wchan("/proc/" + std::to_string(program_pid_) + "/wchan");
+  std::string where;
+  std::getline(wchan, where);
+  return where;
 }
 
 bool PtyTerminal::input_read() const {
@@ -904,12 +920,13 @@ bool PtyTerminal::input_read() const {
 }
 
 bool PtyTerminal::sleeps_in_futex() const {
-  if (program_pid_ <= 0 || exit_status_) return false;
   // The kernel function the thread sleeps in: futex_wait_queue, __futex_wait ... by version.
-  std::ifstream wchan("/proc/" + std::to_string(program_pid_) + "/wchan");
-  std::string where;
-  std::getline(wchan, where);
-  return where.find("futex") != std::string::npos;
+  return wait_channel().find("futex") != std::string::npos;
+}
+
+bool PtyTerminal::sleeps_in_poll() const {
+  // do_sys_poll for both poll and ppoll.
+  return wait_channel().find("poll") != std::string::npos;
 }
 
 bool PtyTerminal::wait_input_read(milliseconds timeout) {
@@ -921,8 +938,9 @@ bool PtyTerminal::wait_key_wait(milliseconds timeout) {
   // from the reader thread to the key wait, and a trailing ESC waits 50 ms in the decoder.
   const auto hold = last_typed_esc_ ? milliseconds{100} : milliseconds{20};
   std::optional<Clock::time_point> since;
-  return pump_until(
+  const bool held = pump_until(
       [&] {
+        if (exit_status_) return true;
         if (!input_read() || !sleeps_in_futex()) {
           since.reset();
           return false;
@@ -931,6 +949,7 @@ bool PtyTerminal::wait_key_wait(milliseconds timeout) {
         return Clock::now() - *since >= hold;
       },
       timeout);
+  return held && !exit_status_;
 }
 
 void PtyTerminal::kill(int sig) {

@@ -212,8 +212,9 @@ class PtyTerminal {
   // Pumps until text shows on one row of the screen.
   bool wait_for_text(std::string_view text, std::chrono::milliseconds timeout);
 
-  // Pumps until the program has ended and its output has been read; returns its exit status, or 128
-  // plus the signal that ended it, or nothing when the timeout passed first.
+  // Pumps until the program has ended and its output has been read (while reading is off, until it
+  // has ended); returns its exit status, or 128 plus the signal that ended it, or nothing when the
+  // timeout passed first.
   std::optional<int> wait_exit(std::chrono::milliseconds timeout);
   // True while the program is stopped by a job-control signal.
   bool is_stopped() const;
@@ -223,10 +224,16 @@ class PtyTerminal {
   // True while the program's main thread sleeps in a futex wait: where both programs wait for a
   // key, and nowhere during a run (the pause before the exit prompt spins or sleeps otherwise).
   bool sleeps_in_futex() const;
+  // True while the program's main thread sleeps in poll or ppoll: where a write waits for room on
+  // a full terminal or pipe (and, at start-up, where the terminal's answers are awaited).
+  bool sleeps_in_poll() const;
+  // True while the program's main thread runs or is ready to (R in /proc/PID/stat): in a run, which
+  // makes no system call, and nowhere it waits.
+  bool is_running() const;
   // Pumps until the program has read what was typed, then sits in its key wait, and its output has
   // been read: whatever the keys did is then on the screen. A key that ends in ESC may still be a
   // lone Esc's beginning, which the program takes only after its 50 ms wait; so the key wait must
-  // hold past that. False when the timeout passed first.
+  // hold past that. False when the timeout passed first or the program ended.
   bool wait_key_wait(std::chrono::milliseconds timeout);
   // Pumps until the program has read every byte typed so far; false when the timeout passed first.
   bool wait_input_read(std::chrono::milliseconds timeout);
@@ -273,6 +280,10 @@ class PtyTerminal {
   void answer(std::string_view bytes);
   void send_due_answers();
   void pump_once(std::chrono::milliseconds max_wait);
+  // The main thread's state letter in /proc/PID/stat, '?' when there is no running program.
+  char process_state() const;
+  // The kernel function the main thread sleeps in (/proc/PID/wchan), "" when there is none.
+  std::string wait_channel() const;
   void read_master();
   void read_reports();
   void flush_input();
