@@ -76,7 +76,8 @@ TEST_P(E2eFaults, NonBlockingTty) {
   options.stdout_to.fd = tty.fd;
   options.stderr_to.fd = tty.fd;
   terminal.spawn(program.command, options);
-  terminal.pump_for(300ms);
+  // Its first write waits for room.
+  ASSERT_TRUE(terminal.pump_until([&] { return terminal.sleeps_in_poll(); }, wait_limit));
   terminal.set_reading(true);
   ASSERT_TRUE(e2e::reach_state(terminal, program, ProgramState::decision_prompt));
   terminal.send("\x1b");
@@ -106,8 +107,13 @@ TEST_P(E2eStuck, Ends) {
       terminal.spawn(program.command);
       ASSERT_TRUE(e2e::reach_state(terminal, program, state));
       terminal.fill_output();
-      if (writing) terminal.send("s");
-      terminal.pump_for(200ms);
+      if (writing) {
+        terminal.send("s");
+        // The report's write waits for room.
+        ASSERT_TRUE(terminal.pump_until(
+            [&] { return terminal.input_read() && terminal.sleeps_in_poll(); }, wait_limit))
+            << terminal.wait_channel();
+      }
       terminal.kill(signal_number);
       EXPECT_EQ(terminal.wait_exit(5s), 128 + signal_number);
       const termios after = terminal.slave_termios();
@@ -150,9 +156,11 @@ TEST_P(E2eLateKey, Restore) {
   ASSERT_TRUE(e2e::reach_state(terminal, program, ProgramState::exit_prompt));
   terminal.fill_output(6000);  // more than the terminal takes in at once, so the rest waits
   terminal.send("k");
-  terminal.pump_for(200ms);
+  // The key taken: the program leaves its key wait for its end.
+  ASSERT_TRUE(terminal.pump_until(
+      [&] { return terminal.input_read() && !terminal.sleeps_in_futex(); }, wait_limit));
   terminal.send(key.byte);
-  terminal.pump_for(100ms);
+  terminal.pump_for(100ms);  // a slow terminal: it reads again only a while after the key
   terminal.set_reading(true);
   ASSERT_EQ(terminal.wait_exit(wait_limit), 0) << terminal.screen_text();
   e2e::expect_terminal_as_found(terminal, before);
@@ -191,12 +199,16 @@ TEST_P(E2eFaults, NonBlockingPipe) {
     for (ssize_t got; (got = read(reader.fd, buffer, sizeof buffer)) > 0;)
       output.append(buffer, got);
   };
-  terminal.pump_for(300ms);  // the banner waits for room
+  // The banner waits for room, past the terminal's answers to the start-up queries.
+  ASSERT_TRUE(terminal.pump_until(
+      [&] { return terminal.input_read() && terminal.sleeps_in_poll(); }, wait_limit));
   drain();
   terminal.send("a");
-  terminal.pump_for(200ms);
+  ASSERT_TRUE(terminal.pump_until(
+      [&] { return terminal.input_read() && terminal.is_running(); }, wait_limit));
+  terminal.pump_for(150ms);  // the clock must advance, or the run's rate divides by zero
   terminal.send("s");
-  terminal.pump_for(200ms);
+  ASSERT_TRUE(terminal.wait_key_wait(wait_limit)) << "no key wait at the decision prompt";
   terminal.send("\x1b");
   ASSERT_EQ(terminal.wait_exit(wait_limit), 0);
   drain();

@@ -59,12 +59,10 @@ void expect_stopped_as_found(PtyTerminal& terminal, const termios& before) {
   EXPECT_TRUE(keyboard_mode_as_found(terminal)) << keyboard_mode_log(terminal);
 }
 
-// Stops reading and fills the terminal's output, again once the kernel has moved what it could
-// along the pty, so that the program's next write waits; returns the bytes queued.
+// Stops reading and fills the terminal's output, so that the program's next write waits; returns
+// the bytes queued.
 std::size_t stop_reading(PtyTerminal& terminal) {
-  std::size_t queued = terminal.fill_output();
-  terminal.pump_for(50ms);  // the kernel moves the bytes in its own time, with no sign to wait on
-  return queued + terminal.fill_output();
+  return terminal.fill_output();
 }
 
 // While running: the termios the program set and its hidden cursor.

@@ -624,15 +624,29 @@ std::size_t PtyTerminal::fill_output(std::size_t most) {
   const int fd = open_slave(O_WRONLY | O_NONBLOCK);
   const std::string zeros(4096, '\0');
   std::size_t queued = 0;
-  while (queued < most) {
-    const ssize_t put = write(fd, zeros.data(), std::min(zeros.size(), most - queued));
-    if (put > 0) {
-      queued += static_cast<std::size_t>(put);
-    } else if (put < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;
+  const auto fill = [&] {
+    while (queued < most) {
+      const ssize_t put = write(fd, zeros.data(), std::min(zeros.size(), most - queued));
+      if (put > 0) {
+        queued += static_cast<std::size_t>(put);
+      } else if (put < 0 && errno == EINTR) {
+        continue;
+      } else {
+        break;
+      }
     }
+  };
+  fill();
+  if (queued < most) {
+    // The kernel moves what the master can hold into its input in its own time, which makes room
+    // again: once some has arrived there, fill up what that freed.
+    const auto deadline = Clock::now() + milliseconds{1000};
+    int waiting = 0;
+    while ((ioctl(master_fd_, FIONREAD, &waiting) < 0 || waiting == 0) &&
+           Clock::now() < deadline) {
+      usleep(1000);
+    }
+    fill();
   }
   close(fd);
   return queued;

@@ -230,6 +230,11 @@ class PtyTerminal {
   // True while the program's main thread runs or is ready to (R in /proc/PID/stat): in a run, which
   // makes no system call, and nowhere it waits.
   bool is_running() const;
+  // The main thread's state letter in /proc/PID/stat, '?' when there is no running program.
+  char process_state() const;
+  // The kernel function the main thread sleeps in (/proc/PID/wchan), "" when there is none; for
+  // failure messages too.
+  std::string wait_channel() const;
   // Pumps until the program has read what was typed, then sits in its key wait, and its output has
   // been read: whatever the keys did is then on the screen. A key that ends in ESC may still be a
   // lone Esc's beginning, which the program takes only after its 50 ms wait; so the key wait must
@@ -280,10 +285,6 @@ class PtyTerminal {
   void answer(std::string_view bytes);
   void send_due_answers();
   void pump_once(std::chrono::milliseconds max_wait);
-  // The main thread's state letter in /proc/PID/stat, '?' when there is no running program.
-  char process_state() const;
-  // The kernel function the main thread sleeps in (/proc/PID/wchan), "" when there is none.
-  std::string wait_channel() const;
   void read_master();
   void read_reports();
   void flush_input();
