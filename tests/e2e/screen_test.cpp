@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -29,15 +30,47 @@ using expected_texts::exit_prompt;
 using expected_texts::report_label;
 
 constexpr auto wait_limit = 5s;
+// Long enough for a run's clock to advance: a run stopped at once divides by zero.
+constexpr auto clock_advance = 150ms;
 
 // A key starts a run, another stops it once the clock has moved on.
 void run_once(PtyTerminal& t, const Program& p) {
   t.send("a");
   ASSERT_TRUE(t.wait_for_text(p.running_line.substr(0, 20), wait_limit)) << t.screen_text();
-  t.pump_for(150ms);
+  t.pump_for(clock_advance);  // the clock must advance
   t.send("b");
   ASSERT_TRUE(t.wait_for_text(decision_prompt.substr(0, 20), wait_limit)) << t.screen_text();
-  t.pump_for(100ms);
+  ASSERT_TRUE(t.wait_key_wait(wait_limit)) << "no key wait at the prompt:\n" << t.screen_text();
+}
+
+// Pumps until the run a key started counts: the key read, the main thread at work.
+bool wait_counting(PtyTerminal& t) {
+  return t.pump_until([&] { return t.input_read() && t.is_running(); }, wait_limit);
+}
+
+// After a resize made when the output was `mark` bytes long: pumps until the program has asked
+// where the cursor went, read the answer and drawn the screen again, its threads but the main one
+// asleep once more on consecutive looks, and all it wrote has been read.
+bool wait_redrawn(PtyTerminal& t, std::size_t mark) {
+  std::optional<std::chrono::steady_clock::time_point> since;
+  return t.pump_until(
+      [&] {
+        if (t.raw_output().find("\x1b[6n", mark) == std::string::npos || !t.input_read() ||
+            !t.others_asleep()) {
+          since.reset();
+          return false;
+        }
+        if (!since) since = std::chrono::steady_clock::now();
+        return std::chrono::steady_clock::now() - *since >= 20ms;
+      },
+      wait_limit);
+}
+
+// Resizes the terminal and waits until the program has drawn the screen again.
+void resize_and_wait(PtyTerminal& t, int rows, int cols) {
+  const std::size_t mark = t.raw_output().size();
+  t.resize(rows, cols);
+  ASSERT_TRUE(wait_redrawn(t, mark)) << "no redraw after a resize:\n" << t.screen_text();
 }
 
 class E2eScreen : public ::testing::TestWithParam<Program> {
@@ -45,11 +78,12 @@ class E2eScreen : public ::testing::TestWithParam<Program> {
   static void run_once(PtyTerminal& t) { ::run_once(t, GetParam()); }
   // The same where no text stays in view to wait for: each line end blanks the one-row window.
   static void run_once_unseen(PtyTerminal& t) {
-    t.pump_for(300ms);
+    ASSERT_TRUE(t.wait_key_wait(wait_limit)) << "no key wait at the banner";
     t.send("a");
-    t.pump_for(300ms);
+    ASSERT_TRUE(wait_counting(t)) << "no run";
+    t.pump_for(clock_advance);  // the clock must advance
     t.send("b");
-    t.pump_for(300ms);
+    ASSERT_TRUE(t.wait_key_wait(wait_limit)) << "no key wait at the prompt";
   }
   static void quit(PtyTerminal& t) {
     t.send("\x1b");
@@ -119,7 +153,7 @@ TEST_P(E2eScreen, TwoRows) {
   t.prefill("$ run\r\nstatus\x1b[1;1H");
   const termios before = t.slave_termios();
   t.spawn(p.command);
-  t.pump_for(500ms);
+  ASSERT_TRUE(t.wait_key_wait(wait_limit)) << "no key wait at the banner";
   EXPECT_TRUE(e2e::row_is(t, 1, ""));
   EXPECT_TRUE(e2e::row_is(t, 2, "status"));
   EXPECT_FALSE(t.cursor_visible());
@@ -177,7 +211,7 @@ TEST_P(E2eScreen, FatalOnFullRow) {
   std::unique_ptr<PtyTerminal> session;
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (session) {
-      session->pump_for(700ms);
+      ASSERT_TRUE(session->wait_key_wait(wait_limit)) << session->screen_text();
       session->send("k");
       ASSERT_EQ(session->wait_exit(wait_limit), 0) << session->screen_text();
     }
@@ -185,7 +219,7 @@ TEST_P(E2eScreen, FatalOnFullRow) {
     session->prefill(shell_history(24) + "$ run\r\n");
     session->spawn(p.command);
     ASSERT_TRUE(session->wait_for_text("to start", wait_limit)) << session->screen_text();
-    session->pump_for(100ms);
+    ASSERT_TRUE(session->wait_key_wait(wait_limit)) << session->screen_text();
     ASSERT_TRUE(e2e::send_instant_stop(*session, p));
     ASSERT_TRUE(session->wait_for_text(exit_prompt, wait_limit)) << session->screen_text();
     if (session->screen_text().find(report_label + " 1  0") != std::string::npos) break;
@@ -197,7 +231,8 @@ TEST_P(E2eScreen, FatalOnFullRow) {
   EXPECT_TRUE(e2e::row_starts_with(t, 22, "   at address "));
   EXPECT_TRUE(e2e::row_is(t, 21, "Division by zero in module " + p.module_name.substr(0, 6)));
   EXPECT_TRUE(e2e::row_is(t, 20, report_label + " 1  0 ", e2e::Trim::none));
-  t.pump_for(700ms);
+  // Past the pause, which discards the keys typed during it, into the wait for the key.
+  ASSERT_TRUE(t.wait_key_wait(wait_limit)) << t.screen_text();
   t.send("k");
   ASSERT_EQ(t.wait_exit(wait_limit), 0) << t.screen_text();
   EXPECT_TRUE(e2e::row_is(t, 25, ""));
@@ -228,7 +263,11 @@ TEST_P(E2eScreen, StopContinue) {
     run_once(t);
     t.kill(stop);
     ASSERT_TRUE(t.pump_until([&] { return t.is_stopped(); }, wait_limit));
-    t.pump_for(100ms);
+    // What a SIGTSTP's restore wrote before the stop has been read: its last step shows the
+    // cursor. A SIGSTOP writes nothing.
+    if (stop == SIGTSTP) {
+      ASSERT_TRUE(t.pump_until([&] { return t.cursor_visible(); }, wait_limit));
+    }
     t.prefill(foreign_screen(25, 80));
     t.kill(SIGCONT);
     ASSERT_TRUE(
@@ -259,7 +298,8 @@ TEST_P(E2eScreen, ShellLinesGoOnContinue) {
   run_once(t);
   t.kill(SIGTSTP);
   ASSERT_TRUE(t.pump_until([&] { return t.is_stopped(); }, wait_limit));
-  t.pump_for(100ms);
+  // The restore written before the stop has been read: its last step shows the cursor.
+  ASSERT_TRUE(t.pump_until([&] { return t.cursor_visible(); }, wait_limit));
   std::string shell = "\r\n[1]+  Stopped  run\r\n$ " + repeated('~', 70) + "\r\n";
   for (int i = 1; i <= 5; ++i) shell += std::to_string(i) + "\r\n";
   t.prefill(shell + "$ fg\r\n");
@@ -290,7 +330,7 @@ TEST_P(E2eScreen, DrawnAgainDuringARun) {
     ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
     t.send("a");
     ASSERT_TRUE(t.wait_for_text(p.running_line, wait_limit)) << t.screen_text();
-    t.pump_for(100ms);
+    ASSERT_TRUE(wait_counting(t)) << t.screen_text();
     if (change == Change::stop_and_continue) {
       t.kill(SIGTSTP);
       ASSERT_TRUE(t.pump_until([&] { return t.is_stopped(); }, wait_limit));
@@ -307,6 +347,7 @@ TEST_P(E2eScreen, DrawnAgainDuringARun) {
         },
         2s))
         << t.screen_text();
+    t.pump_for(clock_advance);  // the clock must advance
     t.send("b");
     ASSERT_TRUE(t.wait_for_text(decision_prompt, wait_limit)) << t.screen_text();
     quit(t);
@@ -324,11 +365,12 @@ TEST_P(E2eScreen, NarrowerShowsTheCut) {
   ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
   t.send("a");
   ASSERT_TRUE(t.wait_for_text(p.running_line.substr(0, 40), wait_limit)) << t.screen_text();
-  t.resize(25, 60);
-  t.pump_for(300ms);
+  ASSERT_TRUE(wait_counting(t)) << t.screen_text();
+  ASSERT_NO_FATAL_FAILURE(resize_and_wait(t, 25, 60));
+  t.pump_for(clock_advance);  // the clock must advance
   t.send("b");
   ASSERT_TRUE(t.wait_for_text(decision_prompt.substr(0, 40), wait_limit)) << t.screen_text();
-  t.pump_for(100ms);
+  ASSERT_TRUE(t.wait_key_wait(wait_limit)) << t.screen_text();
   int report_row = 0;
   for (int row = 1; row <= 25; ++row) {
     if (t.row_text(row).rfind(report_label, 0) == 0) report_row = row;
@@ -380,8 +422,7 @@ TEST_P(E2eScreen, HistoryStaysThroughAWidthChange) {
           << t.screen_text();
     }
     for (const Step& step : c.steps) {
-      t.resize(step.rows, step.cols);
-      t.pump_for(300ms);
+      ASSERT_NO_FATAL_FAILURE(resize_and_wait(t, step.rows, step.cols));
     }
     // The shell's lines and the banner below them, the window scrolled up by `scrolled` rows.
     const auto history_kept = [&](int scrolled) {
@@ -394,6 +435,7 @@ TEST_P(E2eScreen, HistoryStaysThroughAWidthChange) {
     };
     EXPECT_TRUE(history_kept(0)) << t.screen_text();
     if (c.during_run) {
+      t.pump_for(clock_advance);  // the clock must advance
       t.send("b");
       ASSERT_TRUE(t.pump_until([&] { return t.row_text(22) == decision_prompt; }, wait_limit))
           << t.screen_text();
@@ -427,18 +469,18 @@ TEST_P(E2eScreen, WritesPerUse) {
   t.prefill(shell_history(24) + "$ run\r\n");
   t.spawn(p.command);
   ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
-  t.pump_for(100ms);
+  ASSERT_TRUE(t.wait_key_wait(wait_limit)) << "no key wait at the banner";
   const long at_banner = write_calls(t.pid());
   ASSERT_GT(at_banner, 0);
   t.send("a");
   ASSERT_TRUE(t.wait_for_text(p.running_line, wait_limit)) << t.screen_text();
-  t.pump_for(150ms);
+  t.pump_for(clock_advance);  // the clock must advance
   EXPECT_EQ(write_calls(t.pid()) - at_banner, 1);
   const long at_run = write_calls(t.pid());
   const std::size_t output_at_run = t.raw_output().size();
   t.send("b");
   ASSERT_TRUE(t.wait_for_text(decision_prompt, wait_limit)) << t.screen_text();
-  t.pump_for(100ms);
+  ASSERT_TRUE(t.wait_key_wait(wait_limit)) << "no key wait at the prompt";
   EXPECT_EQ(write_calls(t.pid()) - at_run, 1);
   // On the wire, where the tty sends each line feed as CR LF. The report, the prompt and two empty
   // lines.
@@ -495,15 +537,14 @@ TEST_P(E2eResize, Redraw) {
   ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
   run_once(t, p);
   if (!c.during_run) {
-    t.resize(c.rows, c.cols);
-    t.pump_for(300ms);
+    ASSERT_NO_FATAL_FAILURE(resize_and_wait(t, c.rows, c.cols));
   }
   t.send("r");
-  t.pump_for(300ms);
+  ASSERT_TRUE(wait_counting(t)) << t.screen_text();
   if (c.during_run) {
-    t.resize(c.rows, c.cols);
-    t.pump_for(300ms);
+    ASSERT_NO_FATAL_FAILURE(resize_and_wait(t, c.rows, c.cols));
   }
+  t.pump_for(clock_advance);  // the clock must advance
   t.send("b");
   // A text as the terminal's width shows it, trailing blanks dropped as row_text drops them: one
   // with more beyond the last column ends in the cut sign there.

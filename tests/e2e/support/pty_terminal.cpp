@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
@@ -912,6 +913,23 @@ bool PtyTerminal::is_stopped() const {
 
 bool PtyTerminal::is_running() const {
   return process_state() == 'R';
+}
+
+bool PtyTerminal::others_asleep() const {
+  if (program_pid_ <= 0 || exit_status_) return false;
+  const std::string tasks = "/proc/" + std::to_string(program_pid_) + "/task";
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    if (task.path().filename() == std::to_string(program_pid_)) continue;
+    std::ifstream stat(task.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t paren = line.rfind(')');
+    if (paren == std::string::npos || paren + 2 >= line.size() || line[paren + 2] != 'S') {
+      return false;
+    }
+  }
+  return !error;
 }
 
 std::string PtyTerminal::wait_channel() const {

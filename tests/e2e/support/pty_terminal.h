@@ -230,6 +230,9 @@ class PtyTerminal {
   // True while the program's main thread runs or is ready to (R in /proc/PID/stat): in a run, which
   // makes no system call, and nowhere it waits.
   bool is_running() const;
+  // True while every thread of the program but the main one sleeps (S): whatever a signal or the
+  // terminal's answer set off on them (a repaint, say) is done.
+  bool others_asleep() const;
   // The main thread's state letter in /proc/PID/stat, '?' when there is no running program.
   char process_state() const;
   // The kernel function the main thread sleeps in (/proc/PID/wchan), "" when there is none; for
