@@ -34,7 +34,7 @@ class E2eConsole : public ::testing::TestWithParam<Program> {
     t.pump_for(150ms);  // the clock must move on, or the rate divides by zero
     t.send("b");
     ASSERT_TRUE(t.wait_for_text(decision_prompt, wait_limit)) << t.screen_text();
-    t.pump_for(100ms);
+    ASSERT_TRUE(t.wait_key_wait(wait_limit)) << "no key wait at the prompt:\n" << t.screen_text();
     t.send("\x1b");
   }
 };
@@ -157,8 +157,10 @@ TEST_P(E2eConsole, RedirectedOutput) {
   t.spawn(p.command, spawn);
   ASSERT_TRUE(t.wait_key_wait(wait_limit)) << "no key wait at the banner";
   t.send("a");
-  t.pump_for(200ms);
+  ASSERT_TRUE(t.pump_until([&] { return t.input_read() && t.is_running(); }, wait_limit))
+      << "no run";
   t.resize(20, 60);  // the screen was never the program's: nothing is drawn again
+  // Time for a redraw that must not come, and for the run's clock to advance.
   t.pump_for(200ms);
   t.send("b");
   ASSERT_TRUE(t.wait_key_wait(wait_limit)) << "no key wait at the decision prompt";

@@ -50,6 +50,7 @@ class Session {
     EXPECT_TRUE(t.wait_input_read(wait_limit))
         << "the program did not read " << bytes.size() << " typed bytes:\n"
         << t.screen_text();
+    // The lone-Esc wait itself: no sign shows when the decoder has given up waiting.
     if (!bytes.empty() && bytes.back() == '\x1b') t.pump_for(lone_esc_wait);
   }
   // At a prompt: waits until the program has dealt with every key typed and waits for the next
@@ -65,7 +66,7 @@ class Session {
   // a run stopped at once divides by zero.
   bool runs_reach(int count) {
     if (!wait_rows(program_.running_line, count)) return false;
-    t.pump_for(clock_advance);
+    t.pump_for(clock_advance);  // the clock must advance
     return true;
   }
   bool prompts_reach(int count) { return wait_rows(decision_prompt, count); }
@@ -153,7 +154,6 @@ TEST_P(E2eKeyboard, EarlyKeyIsKept) {
   t_.send("x");
   t_.spawn(GetParam().command);
   ASSERT_TRUE(runs_reach(1)) << t_.screen_text();
-  t_.pump_for(1000ms);  // let the run's clock advance: a run stopped at once divides by zero
   type("s");
   ASSERT_TRUE(wait_rows(decision_prompt, 1)) << t_.screen_text();
   quit();
@@ -211,7 +211,7 @@ TEST_P(E2eKeyboard, IgnoredKeys) {
   type("g");
   ASSERT_TRUE(s_.runs_reach(1)) << t_.screen_text();
   for (const char* key : ignored) type(key);
-  t_.pump_for(settle);
+  t_.pump_for(settle);  // keys dropped during a run leave no sign to wait for
   ASSERT_EQ(s_.prompts(), 0) << t_.screen_text();
   type("s");
   ASSERT_TRUE(s_.prompts_reach(1)) << t_.screen_text();
@@ -270,7 +270,7 @@ TEST_P(E2eKeyboard, NoAnswers) {
   s.type("g");
   ASSERT_TRUE(s.runs_reach(1)) << s.t.screen_text();
   s.t.release_answers();
-  s.t.pump_for(settle);
+  s.t.pump_for(settle);  // answers dropped during a run leave no sign to wait for
   EXPECT_EQ(s.prompts(), 0) << s.t.screen_text();
   s.type("s");
   ASSERT_TRUE(s.prompts_reach(1)) << s.t.screen_text();
@@ -294,7 +294,7 @@ TEST_P(E2eKeyboard, KittyProtocol) {
       "\x1b[57412;5u",  // Ctrl with the keypad's minus
   };
   for (const char* key : ignored) s.type(key);
-  s.t.pump_for(settle);
+  s.t.pump_for(settle);  // keys dropped during a run leave no sign to wait for
   ASSERT_EQ(s.prompts(), 0) << s.t.screen_text();
   s.type("\x1b");
   ASSERT_TRUE(s.prompts_reach(1)) << s.t.screen_text();

@@ -43,7 +43,7 @@ TEST(E2eNo87, EchoThenEmulatedRun) {
       EXPECT_TRUE(e2e::row_is(t, banner_row, program.banner));
       t.send("a");
       ASSERT_TRUE(t.wait_for_text(program.running_line, wait_limit)) << t.screen_text();
-      t.pump_for(50ms);
+      t.pump_for(50ms);  // the clock must advance, or the run's rate divides by zero
       t.send("x");
       ASSERT_TRUE(t.wait_for_text(decision_prompt, wait_limit)) << t.screen_text();
       EXPECT_TRUE(e2e::row_starts_with(t, banner_row + 3, report_label));

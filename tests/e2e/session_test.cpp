@@ -38,7 +38,7 @@ TEST_P(E2eSession, RunsInline) {
 
   terminal.send("a");
   ASSERT_TRUE(terminal.wait_for_text(program.running_line, 5s)) << terminal.screen_text();
-  terminal.pump_for(1200ms);
+  terminal.pump_for(150ms);  // the clock must advance, or the run's rate divides by zero
   terminal.send("x");
   ASSERT_TRUE(terminal.wait_for_text(decision_prompt, 5s)) << terminal.screen_text();
   EXPECT_TRUE(e2e::row_is(terminal, 5, program.running_line));
@@ -68,13 +68,13 @@ TEST_P(E2eSession, AnyKeyRestarts) {
   ASSERT_TRUE(terminal.wait_for_text(program.banner, 5s));
   terminal.send("a");
   ASSERT_TRUE(terminal.wait_for_text(program.running_line, 5s));
-  terminal.pump_for(300ms);
+  terminal.pump_for(150ms);  // the clock must advance, or the run's rate divides by zero
   terminal.send("b");
   ASSERT_TRUE(terminal.wait_for_text(decision_prompt, 5s));
   terminal.send("c");
   ASSERT_TRUE(terminal.pump_until([&] { return terminal.row_text(7) == program.running_line; }, 5s))
       << terminal.screen_text();
-  terminal.pump_for(300ms);
+  terminal.pump_for(150ms);  // the clock must advance, or the run's rate divides by zero
   terminal.send("d");
   ASSERT_TRUE(terminal.pump_until([&] { return terminal.row_text(11) == decision_prompt; }, 5s))
       << terminal.screen_text();

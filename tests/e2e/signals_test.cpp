@@ -90,13 +90,16 @@ TEST_P(E2eSigPipe, Redirected) {
   e2e::PtyTerminal::SpawnOptions options;
   options.stdout_to.path = output;
   terminal.spawn(program.command, options);
-  terminal.pump_for(300ms);
+  ASSERT_TRUE(terminal.wait_key_wait(10s)) << "no key wait at the banner";
   terminal.kill(SIGPIPE);
   EXPECT_FALSE(terminal.wait_exit(300ms).has_value());
   terminal.send("a");
-  terminal.pump_for(200ms);
+  ASSERT_TRUE(terminal.pump_until([&] { return terminal.input_read() && terminal.is_running(); },
+                                  10s))
+      << "no run";
+  terminal.pump_for(150ms);  // the clock must advance, or the run's rate divides by zero
   terminal.send("s");
-  terminal.pump_for(200ms);
+  ASSERT_TRUE(terminal.wait_key_wait(10s)) << "no key wait at the decision prompt";
   terminal.send("\x1b");
   EXPECT_EQ(terminal.wait_exit(10s), 0);
   EXPECT_TRUE(e2e::same_termios(before, terminal.slave_termios()));

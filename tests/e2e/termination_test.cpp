@@ -96,7 +96,9 @@ TEST_P(E2eTermination, EndingSignals) {
     terminal.send("a");
     ASSERT_TRUE(terminal.wait_for_text(GetParam().running_line, wait_limit))
         << terminal.screen_text();
-    terminal.pump_for(100ms);
+    ASSERT_TRUE(terminal.pump_until(
+        [&] { return terminal.input_read() && terminal.is_running(); }, wait_limit))
+        << "no run";
     terminal.kill(signal_number);
     EXPECT_EQ(terminal.wait_exit(wait_limit), 128 + signal_number);
     const termios after = terminal.slave_termios();
@@ -110,7 +112,7 @@ TEST_P(E2eTermination, EndingSignals) {
 
 TEST_P(E2eTermination, StopContinue) {
   start_run();
-  terminal_.pump_for(100ms);
+  terminal_.pump_for(100ms);  // the clock must advance, or the run's rate divides by zero
   const termios running = terminal_.slave_termios();
   const e2e::ScrollRegion running_region = terminal_.scroll_region();
   ASSERT_FALSE(terminal_.cursor_visible());
@@ -159,7 +161,7 @@ TEST_P(E2eTermination, StopContinue) {
 // raw mode and the screen back when it continues.
 TEST_P(E2eTermination, TtyStopSignals) {
   start_run();
-  terminal_.pump_for(100ms);
+  terminal_.pump_for(100ms);  // the clock must advance, or the run's rate divides by zero
   const termios running = terminal_.slave_termios();
   for (int signal_number : {SIGTTIN, SIGTTOU}) {
     SCOPED_TRACE(signal_number);

@@ -370,7 +370,7 @@ TEST(PtyTerminal, AnswersHeldBack) {
                 printf '<%s>' "$a" | tr '\033' E; printf '\033[6n'; b=$(dd bs=1 count=7 2>/dev/null)
                 printf '<%s>' "$b" | tr '\033' E)"));
   ASSERT_TRUE(t.pump_until([&] { return !t.raw_output().empty(); }, wait_limit));
-  t.pump_for(100ms);
+  t.pump_for(100ms);  // a while in which nothing may arrive: the answer is held
   EXPECT_EQ(t.row_text(1), "");
   t.release_answers("x");
   ASSERT_EQ(t.wait_exit(wait_limit), 0) << t.screen_text();
