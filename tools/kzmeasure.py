@@ -32,6 +32,7 @@ CEILING = 16777216.0
 # A run lasts at most this part of the time to the ceiling at the rate seen in the trial run.
 CEILING_SHARE = 0.5
 SHORTEST_RUN = 0.05
+# How long a program may take to show what a run shows, unless --answer-seconds says otherwise.
 ANSWER_SECONDS = 10.0
 ANSI = re.compile(rb"\x1b(\[[0-?]*[ -/]*[@-~]|[^\[])")
 BANNER = re.compile(rb"Press any key to start")
@@ -75,8 +76,9 @@ def set_death_signal():
 class Program:
     """One program on one path, on a pseudo-terminal of its own."""
 
-    def __init__(self, path, name, path_name, no87):
+    def __init__(self, path, name, path_name, no87, answer_seconds=ANSWER_SECONDS):
         self.name, self.path_name, self.no87 = name, path_name, no87
+        self.answer_seconds = answer_seconds
         self.label = f"{name} ({path_name})"
         self.pid = self.fd = None
         self.seen = b""  # the screen's text since the last report, escape sequences blanked
@@ -145,14 +147,14 @@ class Program:
         return True
 
     def wait_for(self, pattern, what):
-        deadline = time.monotonic() + ANSWER_SECONDS
+        deadline = time.monotonic() + self.answer_seconds
         while True:
             match = pattern.search(self.seen)
             if match:
                 return match
             left = deadline - time.monotonic()
             if left <= 0:
-                raise self.fail(f"did not show {what} within {ANSWER_SECONDS:g} s")
+                raise self.fail(f"did not show {what} within {self.answer_seconds:g} s")
             if not self.pump(left):
                 raise self.fail("ended unexpectedly")
 
@@ -227,24 +229,6 @@ class Program:
             else:
                 time.sleep(min(left, 0.01))
 
-    def end(self):
-        """Ends the program whatever state it is in, and closes its terminal."""
-        if self.pid is None:
-            return
-        if self.at_prompt and not self.reap(0):
-            try:
-                os.write(self.fd, b"\x1b")
-            except OSError:
-                pass
-            self.reap(2.0)
-        if not self.reap(0):
-            os.kill(self.pid, signal.SIGTERM)
-            if not self.reap(2.0):
-                os.kill(self.pid, signal.SIGKILL)
-                self.reap(10.0)
-        os.close(self.fd)
-        self.pid = None
-
     def result(self):
         counts, seconds = sum(self.round_counts), sum(self.round_seconds)
         if counts <= 0 or seconds <= 0:
@@ -261,6 +245,40 @@ class Program:
             "round_passes_per_second": [round(r, 1) for r in rates],
             "dropped_runs": self.dropped,
         }
+
+
+def reap_all(programs, grace):
+    """Waits up to `grace` seconds for all of `programs` to end, answering each in turn; returns
+    those still running."""
+    deadline = time.monotonic() + grace
+    pending = [p for p in programs if not p.reap(0)]
+    while pending and time.monotonic() < deadline:
+        pending = [p for p in pending
+                   if not p.reap(min(0.01, max(0.0, deadline - time.monotonic())))]
+    return pending
+
+
+def end_all(programs):
+    """Ends every program whatever state it is in, all at once: Esc at the prompt, then SIGTERM,
+    then SIGKILL, each given its time for all of them together; closes their terminals."""
+    running = [p for p in programs if p.pid is not None]
+    at_prompt = [p for p in running if p.at_prompt and not p.reap(0)]
+    for p in at_prompt:
+        try:
+            os.write(p.fd, b"\x1b")
+        except OSError:
+            pass
+    reap_all(at_prompt, 2.0)
+    left = reap_all(running, 0)
+    for p in left:
+        os.kill(p.pid, signal.SIGTERM)
+    left = reap_all(left, 2.0)
+    for p in left:
+        os.kill(p.pid, signal.SIGKILL)
+    reap_all(left, 10.0)
+    for p in running:
+        os.close(p.fd)
+        p.pid = None
 
 
 def processor_name():
@@ -318,6 +336,10 @@ def parse_arguments(argv):
     parser.add_argument("--seconds", type=positive_seconds, default=2.0, metavar="S",
                         help="seconds of counting a program and path in each round (default 2)")
     parser.add_argument("--json", action="store_true", help="print the results as JSON")
+    parser.add_argument("--answer-seconds", type=positive_seconds, default=ANSWER_SECONDS,
+                        metavar="S",
+                        help="seconds a program may take to show its banner, its running line "
+                             f"or its report (default {ANSWER_SECONDS:g})")
     parser.add_argument("--bin", metavar="DIR",
                         help="the folder holding kolvex and zandry (default: this command's "
                              "folder, else PATH)")
@@ -352,7 +374,8 @@ def main(argv):
         found = find_programs(args.bin)
         for no87, path_name in paths:
             for name in PROGRAMS:
-                programs.append(Program(found[name], name, path_name, no87))
+                programs.append(Program(found[name], name, path_name, no87,
+                                        args.answer_seconds))
         for p in programs:
             p.start()
         for p in programs:
@@ -375,8 +398,7 @@ def main(argv):
     finally:
         # No second Ctrl-C or signal may cut the cleaning up short.
         signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT, signal.SIGTERM, signal.SIGHUP})
-        for p in programs:
-            p.end()
+        end_all(programs)
     if args.json:
         json.dump(report, sys.stdout, indent=2)
         print()

@@ -111,7 +111,8 @@ class Kzmeasure(unittest.TestCase):
     def test_bad_arguments(self):
         for args in (["--rounds", "0"], ["--rounds", "two"], ["--rounds"], ["--seconds", "0"],
                      ["--seconds", "0.05"], ["--seconds", "nan"], ["--seconds", "-1"],
-                     ["--seconds", "3601"], ["--fast"], ["kolvex"], ["--json=yes"]):
+                     ["--seconds", "3601"], ["--answer-seconds", "0"], ["--fast"], ["kolvex"],
+                     ["--json=yes"]):
             with self.subTest(args=args):
                 result = self.kzmeasure(*args)
                 self.assertEqual(result.returncode, 2, result.stderr)
@@ -142,7 +143,7 @@ class Kzmeasure(unittest.TestCase):
             with self.subTest(name):
                 folder = self.fake_programs(script)
                 result = self.kzmeasure("--bin", folder, "--rounds", "1", "--seconds", "0.1",
-                                        timeout=60)
+                                        "--answer-seconds", "1", timeout=60)
                 self.assertEqual(result.returncode, 1, result.stderr)
                 self.assertIn(f"kolvex ({PATHS[0]}) {complaint}", result.stderr)
                 self.assertIn(printed, result.stderr)
