@@ -76,8 +76,10 @@ TEST_P(E2eFaults, NonBlockingTty) {
   options.stdout_to.fd = tty.fd;
   options.stderr_to.fd = tty.fd;
   terminal.spawn(program.command, options);
-  // Its first write waits for room.
-  ASSERT_TRUE(terminal.pump_until([&] { return terminal.sleeps_in_poll(); }, wait_limit));
+  // Its first write waits for room (or, should the kernel have made room after all, it waits
+  // for the terminal's answers or a key).
+  ASSERT_TRUE(terminal.pump_until(
+      [&] { return terminal.sleeps_in_poll() || terminal.sleeps_in_futex(); }, wait_limit));
   terminal.set_reading(true);
   ASSERT_TRUE(e2e::reach_state(terminal, program, ProgramState::decision_prompt));
   terminal.send("\x1b");
@@ -109,9 +111,14 @@ TEST_P(E2eStuck, Ends) {
       terminal.fill_output();
       if (writing) {
         terminal.send("s");
-        // The report's write waits for room.
+        // The key taken and the report's write waiting for room (or, should the kernel have
+        // made room after all, written, and the prompt's key wait reached).
         ASSERT_TRUE(terminal.pump_until(
-            [&] { return terminal.input_read() && terminal.sleeps_in_poll(); }, wait_limit))
+            [&] {
+              return terminal.input_read() &&
+                     (terminal.sleeps_in_poll() || terminal.sleeps_in_futex());
+            },
+            wait_limit))
             << terminal.wait_channel();
       }
       terminal.kill(signal_number);

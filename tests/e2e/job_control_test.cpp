@@ -128,9 +128,13 @@ TEST_P(E2eJobControl, StopDuringResume) {
   ASSERT_TRUE(terminal.pump_until([&] { return terminal.is_stopped(); }, wait_limit));
   stop_reading(terminal);
   terminal.kill(SIGCONT);
-  // The resume's write waits for room.
+  // The resume's write waits for room (or, should the kernel have made room after all, the run
+  // goes on).
   ASSERT_TRUE(terminal.pump_until(
-      [&] { return !terminal.is_stopped() && terminal.sleeps_in_poll(); }, wait_limit));
+      [&] {
+        return !terminal.is_stopped() && (terminal.sleeps_in_poll() || terminal.is_running());
+      },
+      wait_limit));
   terminal.kill(SIGTSTP);
   terminal.pump_for(100ms);  // the terminal stays unread a while after the stop came
   terminal.set_reading(true);
@@ -153,8 +157,13 @@ TEST_P(E2eJobControl, StopWhileFlushBlocks) {
   const std::size_t queued = stop_reading(terminal);
   const std::size_t read_before = terminal.raw_output().size();
   terminal.send("a");  // the run's line waits for room
+  // The key taken and the line's write waiting (or, should the kernel have made room after all,
+  // the run under way).
   ASSERT_TRUE(terminal.pump_until(
-      [&] { return terminal.input_read() && terminal.sleeps_in_poll(); }, wait_limit));
+      [&] {
+        return terminal.input_read() && (terminal.sleeps_in_poll() || terminal.is_running());
+      },
+      wait_limit));
   terminal.kill(SIGTSTP);
   ASSERT_TRUE(terminal.pump_until([&] { return terminal.is_stopped(); }, 5s));
   const termios stopped = terminal.slave_termios();

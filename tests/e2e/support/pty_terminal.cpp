@@ -637,16 +637,19 @@ std::size_t PtyTerminal::fill_output(std::size_t most) {
       }
     }
   };
-  fill();
-  if (queued < most) {
-    // The kernel moves what the master can hold into its input in its own time, which makes room
-    // again: once some has arrived there, fill up what that freed.
-    const auto deadline = Clock::now() + milliseconds{1000};
+  // The kernel moves what the master can hold into its input in its own time, in steps, each
+  // making room again: fill up what each step freed, until none comes within a while.
+  const auto master_input = [this] {
     int waiting = 0;
-    while ((ioctl(master_fd_, FIONREAD, &waiting) < 0 || waiting == 0) &&
-           Clock::now() < deadline) {
-      usleep(1000);
-    }
+    return ioctl(master_fd_, FIONREAD, &waiting) == 0 ? waiting : -1;
+  };
+  fill();
+  for (int seen = master_input(); queued < most;) {
+    const auto deadline = Clock::now() + milliseconds{seen == 0 ? 1000 : 20};
+    while (master_input() == seen && Clock::now() < deadline) usleep(1000);
+    const int now = master_input();
+    if (now == seen) break;
+    seen = now;
     fill();
   }
   close(fd);
