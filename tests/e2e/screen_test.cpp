@@ -437,6 +437,8 @@ TEST_P(E2eScreen, HistoryStaysThroughAWidthChange) {
     if (c.during_run) {
       t.pump_for(clock_advance);  // the clock must advance
       t.send("b");
+      // The run's report and prompt written: the program waits for the next key.
+      ASSERT_TRUE(t.wait_key_wait(wait_limit)) << t.screen_text();
       ASSERT_TRUE(t.pump_until([&] { return t.row_text(22) == decision_prompt; }, wait_limit))
           << t.screen_text();
     }
@@ -540,12 +542,22 @@ TEST_P(E2eResize, Redraw) {
     ASSERT_NO_FATAL_FAILURE(resize_and_wait(t, c.rows, c.cols));
   }
   t.send("r");
+  // The second run's line written and the run counting.
+  const auto runs_shown = [&] {
+    int runs = 0;
+    for (int row = 1; row <= t.rows(); ++row) runs += t.row_text(row).rfind("Running", 0) == 0;
+    return runs;
+  };
+  ASSERT_TRUE(t.pump_until([&] { return runs_shown() == 2; }, wait_limit)) << t.screen_text();
   ASSERT_TRUE(wait_counting(t)) << t.screen_text();
   if (c.during_run) {
     ASSERT_NO_FATAL_FAILURE(resize_and_wait(t, c.rows, c.cols));
   }
   t.pump_for(clock_advance);  // the clock must advance
   t.send("b");
+  // The run's report and prompt written: the program waits for the next key. (The first prompt
+  // may stand on the row the second one goes to.)
+  ASSERT_TRUE(t.wait_key_wait(wait_limit)) << t.screen_text();
   // A text as the terminal's width shows it, trailing blanks dropped as row_text drops them: one
   // with more beyond the last column ends in the cut sign there.
   const auto cut = [&](const std::string& text) {
