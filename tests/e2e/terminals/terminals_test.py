@@ -657,6 +657,17 @@ class Checks:
             with open(out) as f:
                 return f.read().split("\n")[1:-1]
 
+        if isinstance(self.t, Kitty):
+            # kitty takes up the keyboard flags the probe pushes once it has parsed them, which
+            # on a loaded machine can be after the first key is typed: keypad Enter, which the
+            # flags name as the keypad's own, tells when they hold.
+            def flags_hold():
+                start = len(lines())
+                self.t.keys("KP_Enter", "z")
+                wait_for(lambda: "7A/2C" in lines()[start:], "the marker after KP-Enter")
+                return lines()[start:start + 1] == ["0D/E0"]
+            wait_for(flags_hold, "kitty's keyboard flags")
+
         for name, key, expected in table:
             start = len(lines())
             if key in ("Escape", "Esc"):
