@@ -331,7 +331,9 @@ class XTerminal(Terminal):
                                      + open(log).read()[-1000:])
             return self.xdotool("search", "--onlyvisible", "--class", window_class, check=False)
 
-        out = wait_for(window, "the window")
+        # A loaded machine may take long to bring a window up (kitty renders through Mesa in
+        # software): slow is not the same as cannot start, which ends the program.
+        out = wait_for(window, "the window", timeout=4 * WAIT)
         self.window = out.split()[0]
         # No window manager: the keys go where the input focus is.
         wait_for(lambda: self.xdotool("windowfocus", "--sync", self.window, check=False) == ""
