@@ -52,9 +52,9 @@ EOF
   -v, --verbose  also show every suite's build and test output (it goes to build-*/test.log)
   -h, --help     show this and exit
 
-The suites are built at once, then tested one after another. KZ_JOBS caps each build's
-parallel jobs (default: every core, $(nproc) here); the tests run
-KZ_TEST_JOBS at a time (default: twice that, as the end-to-end tests mostly wait).
+The suites are built at once, then tested at once. KZ_JOBS caps each build's parallel jobs
+(default: every core, $(nproc) here); the suites' tests share KZ_TEST_JOBS at a time
+(default: twice that, as the end-to-end tests mostly wait), at least six a suite.
 Run as root, the script installs the Debian packages a suite lacks; otherwise it prints the
 command that would and marks that suite "could not run". The exit status is 0 when every suite
 asked for passed, 1 otherwise, 2 for a wrong argument.
@@ -80,7 +80,7 @@ done
 [ "${#asked[@]}" -gt 0 ] || asked=("${suites[@]}")
 
 jobs=${KZ_JOBS:-$(nproc)}
-test_jobs=${KZ_TEST_JOBS:-$((2 * jobs))}
+total_test_jobs=${KZ_TEST_JOBS:-$((2 * jobs))}
 
 # missing_packages SUITE: the suite's packages that are not installed, one line.
 missing_packages() {
@@ -155,16 +155,16 @@ build_suite() {
   echo "$status $((SECONDS - start))" >"$dir/build.status"
 }
 
-# test_suite SUITE: after its build, runs the preset's tests and sets the suite's results.
+# test_suite SUITE: after its build, runs the preset's tests and writes the suite's results into
+# <build>/test.status (result, tests run, failed, sanitizer reports, seconds, build seconds, one a
+# line). It runs in the background beside the other suites' tests.
 test_suite() {
-  local s=$1 start=$SECONDS dir rdir status build_time
+  local s=$1 start=$SECONDS dir rdir status build_time result run=0 failed=0 reports=-
   dir=$(preset_dir "$s")
   rdir=${reports_dir[$s]:-}
-  run[$s]=0 failed[$s]=0 reports[$s]=-
   read -r status build_time <"$dir/build.status" || status=failed build_time=0
-  build_seconds[$s]=$build_time
   if [ "$status" != passed ]; then
-    result[$s]="build failed"
+    result="build failed"
     tail -n 40 "${log[$s]}" >&2
   else
     if [ -n "$rdir" ]; then
@@ -175,26 +175,39 @@ test_suite() {
     local summary
     summary=$(grep -E "tests passed, [0-9]+ tests? failed out of [0-9]+" "${log[$s]}" | tail -n 1)
     if [[ $summary =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
-      failed[$s]=${BASH_REMATCH[1]} run[$s]=${BASH_REMATCH[2]}
+      failed=${BASH_REMATCH[1]} run=${BASH_REMATCH[2]}
     fi
     if [ -n "$rdir" ]; then
-      reports[$s]=$(find "$rdir" -type f | wc -l)
+      reports=$(find "$rdir" -type f | wc -l)
     fi
     if [ -z "$summary" ]; then
-      result[$s]="ctest failed"
+      result="ctest failed"
       tail -n 40 "${log[$s]}" >&2
-    elif [ "${failed[$s]}" -ne 0 ]; then
-      result[$s]=failed
+    elif [ "$failed" -ne 0 ]; then
+      result=failed
       sed -n '/The following tests FAILED/,$p' "${log[$s]}" >&2
-    elif [ "${reports[$s]}" != "-" ] && [ "${reports[$s]}" -ne 0 ]; then
-      result[$s]="sanitizer reports"
+    elif [ "$reports" != "-" ] && [ "$reports" -ne 0 ]; then
+      result="sanitizer reports"
       cat "$rdir"/* >&2
     else
-      result[$s]=passed
+      result=passed
     fi
   fi
-  seconds[$s]=$((build_time + SECONDS - start))
-  echo "== $s: ${result[$s]} (${seconds[$s]} s)"
+  local seconds=$((build_time + SECONDS - start))
+  printf '%s\n' "$result" "$run" "$failed" "$reports" "$seconds" "$build_time" >"$dir/test.status"
+  echo "== $s: $result ($seconds s)"
+}
+
+# read_results SUITE: takes the suite's results from the file test_suite wrote.
+read_results() {
+  local s=$1 dir lines=()
+  dir=$(preset_dir "$s")
+  mapfile -t lines <"$dir/test.status" 2>/dev/null
+  if [ "${#lines[@]}" -ne 6 ]; then
+    lines=("ctest failed" 0 0 - 0 0)
+  fi
+  result[$s]=${lines[0]} run[$s]=${lines[1]} failed[$s]=${lines[2]} reports[$s]=${lines[3]}
+  seconds[$s]=${lines[4]} build_seconds[$s]=${lines[5]}
 }
 
 # The build folder of a preset, as CMakePresets.json gives it.
@@ -205,18 +218,19 @@ preset_dir() {
   esac
 }
 
-# quiet COMMAND...: runs it with its output in the suite's log (and on the screen with -v).
+# quiet COMMAND...: runs it with its output in the suite's log (and on the screen with -v, each
+# line after the suite's name, as the suites run at once).
 quiet() {
   if [ "$verbose" -eq 1 ]; then
-    "$@" 2>&1 | tee -a "${log[$s]}"
+    "$@" 2>&1 | tee -a "${log[$s]}" | sed -u "s/^/[$s] /"
   else
     "$@" >>"${log[$s]}" 2>&1
   fi
 }
 
 # Every suite's build at once (a build's serial steps, its links above all, leave cores idle that
-# another's compiles then use), then the suites' tests one after another, on a machine that no
-# build loads any more: the end-to-end tests run the programs against the clock.
+# another's compiles then use), then every suite's tests at once, on a machine that no build loads
+# any more: the end-to-end tests run the programs against the clock, but mostly wait on them.
 runnable=()
 for s in "${asked[@]}"; do
   if [ -n "${blocked[$s]:-}" ]; then
@@ -229,19 +243,26 @@ for s in "${asked[@]}"; do
   mkdir -p "$dir"
   log[$s]=$dir/test.log
   : >"${log[$s]}"
-  rm -f "$dir/build.status"
+  rm -f "$dir/build.status" "$dir/test.status"
   runnable+=("$s")
 done
-builds=()
-for s in "${runnable[@]}"; do
-  echo "== $s: building (${log[$s]})"
-  build_suite "$s" &
-  builds+=($!)
-done
-[ "${#builds[@]}" -eq 0 ] || wait "${builds[@]}"
-for s in "${runnable[@]}"; do
-  test_suite "$s"
-done
+# Each suite's share of the test jobs, and never fewer than six: its tests mostly wait.
+if [ "${#runnable[@]}" -gt 0 ]; then
+  test_jobs=$(((total_test_jobs + ${#runnable[@]} - 1) / ${#runnable[@]}))
+  [ "$test_jobs" -ge 6 ] || test_jobs=6
+fi
+stage() {
+  local pids=() s
+  for s in "${runnable[@]}"; do
+    "$1" "$s" &
+    pids+=($!)
+  done
+  [ "${#pids[@]}" -eq 0 ] || wait "${pids[@]}"
+}
+for s in "${runnable[@]}"; do echo "== $s: building (${log[$s]})"; done
+stage build_suite
+stage test_suite
+for s in "${runnable[@]}"; do read_results "$s"; done
 
 # The table, then the line CI reads.
 total_run=0 total_failed=0 total_seconds=0 total_build=0 status=0
@@ -261,6 +282,6 @@ for s in "${asked[@]}"; do
 done
 # shellcheck disable=SC2059
 printf "$format" all "$total_run" "$total_failed" "$total_seconds" "$total_build" "" ""
-echo "The builds ran at once, so a suite's seconds overlap; the whole run took $SECONDS s."
+echo "The suites ran at once, so their seconds overlap; the whole run took $SECONDS s."
 echo "total: $((total_run - total_failed)) passed, $total_failed failed"
 exit "$status"

@@ -581,6 +581,12 @@ void repaint(ScreenModel& model, TerminalImage& image) {
   model.discard_scrolls();
 }
 
+void continued_at(TerminalImage& image, const CursorAnswer& cursor) {
+  if (!image.drawn || cursor.row != image.rows() - 1 || cursor.column != 0) return;
+  image.forget();
+  image.erase = PendingErase{true, 0, 0, true};
+}
+
 bool pending(const ScreenModel& model, const TerminalImage& image, RenderScope scope) {
   const Layout layout{model, image, image.drawn};
   std::vector<Cell> buffer;

@@ -75,6 +75,10 @@ void resize_terminal(ScreenModel& model, TerminalImage& image, int columns, int 
 // Another program may have drawn on the terminal: every cell the program wrote goes out again,
 // and the terminal's modes are set anew.
 void repaint(ScreenModel& model, TerminalImage& image);
+// After a continue, where the shell left the cursor. On the bottom row's first column the shell's
+// line ends may have scrolled the program's area up by rows nobody can tell, leaving a copy of it
+// anywhere above: the terminal is erased from its top before the area is drawn again.
+void continued_at(TerminalImage& image, const CursorAnswer& cursor);
 
 // Whether render() would send anything.
 bool pending(const ScreenModel& model, const TerminalImage& image,

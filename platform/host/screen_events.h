@@ -36,7 +36,8 @@ class ScreenEvents {
   // At a flush, on the flushing thread: applies what was noted to the screen. A terminal of another
   // size (`current_size()`, asked only then; nullopt when unknown) has the screen laid out and
   // drawn again for it, where `cursor` says (see resize_terminal), unless the program was continued
-  // too; a continue at the same size has it drawn again.
+  // too; a continue at the same size has it drawn again. After a continue `cursor` is where the
+  // shell left the cursor (see continued_at).
   template <class CurrentSize>
   void apply(ScreenModel& model, TerminalImage& image, CurrentSize current_size,
              const std::optional<CursorAnswer>& cursor = std::nullopt,
@@ -49,9 +50,10 @@ class ScreenEvents {
         (size->columns != image.columns() || size->rows != image.rows())) {
       resize_terminal(model, image, size->columns, size->rows,
                       resumed ? std::nullopt : cursor, rewrap);
-      return;
+    } else if (resumed) {
+      repaint(model, image);
     }
-    if (resumed) repaint(model, image);
+    if (resumed && cursor) continued_at(image, *cursor);
   }
 
   explicit ScreenEvents(KeyRing& key_ring) : key_ring_(key_ring) {}

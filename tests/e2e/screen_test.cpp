@@ -316,6 +316,49 @@ TEST_P(E2eScreen, ShellLinesGoOnContinue) {
   EXPECT_TRUE(e2e::row_is(t, end_row - 1, closing_text));
 }
 
+// Stopped during a run or at the closing prompt on a window with little room below the program, the
+// shell's lines (and its `fg`) scroll the window: on the continue no old copy of the program's rows
+// stays above the ones drawn again, on a window as tall as the mode and on a shorter one.
+TEST_P(E2eScreen, StopContinueLeavesNoOldCopy) {
+  const Program& p = GetParam();
+  for (const bool running : {true, false}) {
+    for (const int rows : {25, 18}) {
+      SCOPED_TRACE(std::string(running ? "run, " : "prompt, ") + std::to_string(rows) + " rows");
+      PtyTerminal t(size(rows, 80));
+      t.prefill(shell_history(rows - 8) + "$ run\r\n");
+      t.spawn(p.command);
+      ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
+      if (running) {
+        t.send("a");
+        ASSERT_TRUE(t.wait_for_text(p.running_line, wait_limit)) << t.screen_text();
+        t.pump_for(100ms);  // long enough for the clock to advance
+      } else {
+        run_once(t);
+      }
+      t.kill(SIGTSTP);
+      ASSERT_TRUE(t.pump_until([&] { return t.is_stopped(); }, wait_limit));
+      t.prefill("\r\n[1]+  Stopped  run\r\n$ echo shell\r\nshell\r\n$ fg\r\nrun\r\n");
+      t.kill(SIGCONT);
+      const auto banners = [&] {
+        int copies = 0;
+        for (int row = 1; row <= t.rows(); ++row) copies += t.row_text(row) == p.banner;
+        return copies;
+      };
+      // The repaint waits for the answer to the resume's cursor query.
+      EXPECT_TRUE(t.pump_until(
+          [&] { return banners() == 1 && t.screen_text().find("shell") == std::string::npos; },
+          wait_limit))
+          << t.screen_text();
+      EXPECT_EQ(banners(), 1) << t.screen_text();
+      if (running) {
+        t.send("b");
+        ASSERT_TRUE(t.wait_for_text(decision_prompt, wait_limit)) << t.screen_text();
+      }
+      quit(t);
+    }
+  }
+}
+
 // During a run, which makes no flush of its own, a continue after a stop (another program having
 // drawn over every row meanwhile) and a resize (on a terminal that blanks itself on one) have the
 // screen drawn again at once, no key needed.

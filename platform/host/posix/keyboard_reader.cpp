@@ -29,6 +29,8 @@ constexpr std::size_t reader_stack_bytes = 128 * 1024;
 std::atomic<unsigned> discards{0};
 // The terminal's device-attributes answers seen so far; the restore waits for the next one.
 std::atomic<unsigned> answers{0};
+// The cursor-position queries sent to the console since the start (see begin_cursor_query).
+std::atomic<unsigned> cursor_queries{0};
 // Whether the reader thread reads, and which thread it is (a handler may run on it).
 std::atomic<bool> reader_running{false};
 std::atomic<pthread_t> reader_thread{};
@@ -98,15 +100,29 @@ void read_keys(int fd, keyboard::Decoder& decoder, KeyRing& ring,
   std::uint8_t buffer[256];
   unsigned held_since = discards.load();
   answers.store(decoder.replies().device_attributes_answers);
-  // A cursor-position query awaiting its answer: until when, and the answers seen before it.
+  // The cursor-position queries answered or given up so far; until when those counted by
+  // `queries_seen` wait for their answers.
+  unsigned queries_settled = 0;
+  unsigned queries_seen = 0;
   long answer_deadline = -1;
-  unsigned reports_before = 0;
-  const auto settle = [&](std::optional<std::pair<int, int>> position) {
+  const auto queries_open = [&] {
+    return wake.queries != nullptr ? wake.queries->load() - queries_settled : 0u;
+  };
+  const auto settle = [&](unsigned count, std::optional<std::pair<int, int>> position) {
+    queries_settled += count;
     answer_deadline = -1;
-    if (wake.answered != nullptr) wake.answered(position);
+    if (wake.answered != nullptr) wake.answered(queries_settled, position);
   };
   for (;;) {
-    if (answer_deadline >= 0 && monotonic_ms() >= answer_deadline) settle(std::nullopt);
+    if (queries_open() != 0 && answer_deadline < 0) {
+      decoder.expect_cursor_report();
+      queries_seen = wake.queries->load();
+      answer_deadline = monotonic_ms() + wake.answer_limit_ms;
+    }
+    if (answer_deadline >= 0 && monotonic_ms() >= answer_deadline) {
+      settle(queries_seen - queries_settled, std::nullopt);  // a late answer counts as theirs
+      continue;
+    }
     if (decoder.has_pending() || wake.fd >= 0 || answer_deadline >= 0) {
       int wait = decoder.has_pending() ? escape_wait_ms : -1;
       bool escape_wait = decoder.has_pending();
@@ -117,12 +133,7 @@ void read_keys(int fd, keyboard::Decoder& decoder, KeyRing& ring,
       }
       const Ready ready = wait_ready(fd, wake.fd, wait);
       if (ready == Ready::woken) {
-        const int answer_wait = wake.woken != nullptr ? wake.woken() : -1;
-        if (answer_wait >= 0 && answer_deadline < 0) {
-          decoder.expect_cursor_report();
-          reports_before = decoder.replies().cursor_reports;
-          answer_deadline = monotonic_ms() + answer_wait;
-        }
+        if (wake.woken != nullptr) wake.woken();
         continue;
       }
       if (ready == Ready::timeout) {
@@ -137,11 +148,17 @@ void read_keys(int fd, keyboard::Decoder& decoder, KeyRing& ring,
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n > 0) {
       held_since = discards.load();
+      // A query counted since the last look was sent before these bytes were read: its answer
+      // may be among them.
+      const unsigned open = queries_open();
+      if (open != 0) decoder.expect_cursor_report();
+      const unsigned reports_before = decoder.replies().cursor_reports;
       decoder.feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)), keys);
       answers.store(decoder.replies().device_attributes_answers);
       deliver(keys, ring);
-      if (answer_deadline >= 0 && decoder.replies().cursor_reports != reports_before) {
-        settle(decoder.replies().cursor_position);
+      const unsigned reports = decoder.replies().cursor_reports - reports_before;
+      if (open != 0 && reports != 0) {
+        settle(std::min(open, reports), decoder.replies().cursor_position);
       }
       continue;
     }
@@ -166,6 +183,10 @@ void read_keys(int fd, keyboard::Decoder& decoder, KeyRing& ring,
   deliver(keys, ring);
 }
 
+unsigned begin_cursor_query() {
+  return cursor_queries.fetch_add(1) + 1;
+}
+
 void discard_held_keys() {
   discards.fetch_add(1);
 }
@@ -181,6 +202,7 @@ bool reading_elsewhere() {
 bool start_keyboard_reader(int fd, keyboard::Decoder decoder, std::vector<Keystroke> typed_ahead,
                            void (*gone)(), ReaderWake wake) {
   deliver(typed_ahead, key_ring);
+  wake.queries = &cursor_queries;
   auto* start = new (std::nothrow) ReaderStart{fd, std::move(decoder), gone, wake};
   if (start == nullptr) return false;
   pthread_attr_t attributes;

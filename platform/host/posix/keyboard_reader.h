@@ -13,19 +13,28 @@
 namespace host::posix {
 
 // The host's work on the reader's thread. When `fd` (not -1) turns readable the reader calls
-// `woken`, which is to read it empty and returns how long (milliseconds) to wait for the answer to
-// a cursor-position query it has just sent, or -1 when it sent none. `answered` then gets the
-// answer (1-based row and column), or nothing when the wait ran out.
+// `woken`, which is to read it empty. For each cursor-position query counted in `queries` (see
+// begin_cursor_query; none before the reader starts, and each followed by a wake) the reader calls
+// `answered`, in order, with the query's number and its answer (1-based row and column), or with
+// nothing when none came within `answer_limit_ms` of the reader seeing the query counted.
 struct ReaderWake {
   int fd = -1;
-  int (*woken)() = nullptr;
-  void (*answered)(std::optional<std::pair<int, int>> position) = nullptr;
+  void (*woken)() = nullptr;
+  void (*answered)(unsigned query, std::optional<std::pair<int, int>> position) = nullptr;
+  const std::atomic<unsigned>* queries = nullptr;
+  int answer_limit_ms = 750;
 };
+
+// Counts a cursor-position query (CSI 6n) that the caller is about to write to the console, and
+// returns its number (from 1). Counted before its bytes go out, the answer is known for one however
+// early it arrives, before the wake that follows the query too. Async-signal-safe.
+unsigned begin_cursor_query();
 
 // Starts the reader on `fd`, on a thread with a small stack, with the caller's signal mask:
 // `typed_ahead` (keys read before, while the terminal answered the start-up queries) enter the
 // buffer first, and `decoder` goes on from where that read left it. When the console is gone for
 // good the reader calls `gone` on its thread and ends. False when no thread could be started.
+// The reader counts its queries with begin_cursor_query (`wake.queries` is set here).
 bool start_keyboard_reader(int fd, keyboard::Decoder decoder, std::vector<Keystroke> typed_ahead,
                            void (*gone)(), ReaderWake wake = {});
 

@@ -68,30 +68,50 @@ void wake_reader() {
 }
 
 // After a resize the reader asks the terminal where its cursor went (CSI 6n), which tells where the
-// program's area went (see resize_terminal). The resize waits for the answer this long at most.
-constexpr int cursor_answer_limit_ms = 500;
+// program's area went (see resize_terminal); a resume asks where the shell left it (see
+// continued_at). The reader waits for an answer this long at most: as long as the start-up waits
+// for its answers, so that a busy machine's late answer still counts.
+constexpr int cursor_answer_limit_ms = 750;
 constexpr char cursor_query[] = "\x1b[6n";
 
-// The query's state, guarded by screen_lock.
+// The queries' state, guarded by screen_lock. Queries are numbered in the order they are sent
+// (begin_cursor_query), and the reader settles them in that order.
 struct CursorQuery {
-  bool can_ask = false;  // the reader reads the console, and the terminal answered at start-up
-  bool asked = false;    // sent, the answer not yet in
-  bool settled = false;  // answered or given up, for the resize the next flush applies
+  bool can_ask = false;       // the reader reads the console; the terminal answered at start-up
+  unsigned resize_asked = 0;  // the query sent for the noted resize; 0: none yet
+  unsigned settled = 0;       // the last query answered or given up, and its answer
   std::optional<CursorAnswer> answer;
   Rewrap rewrap = Rewrap::unknown;
 };
 CursorQuery query;
 std::condition_variable query_settled;
 
-// Whether a noted resize is to wait for the terminal's answer before it is applied: not after a
-// continue (the resume moved the cursor) or while the terminal is another job's.
-bool resize_awaits_answer() {
-  if (!query.can_ask || query.settled || !screen_events.resize_noted() ||
-      screen_events.resume_noted() || !terminal_image.drawn || posix::console_restored()) {
+// Whether a noted resize is to be laid out where the terminal's answer says: not after a continue
+// (the resume moved the cursor) nor while the terminal is another job's.
+bool resize_wants_answer() {
+  if (!query.can_ask || !screen_events.resize_noted() || screen_events.resume_noted() ||
+      !terminal_image.drawn || posix::console_restored()) {
     return false;
   }
   const std::optional<TerminalSize> size = posix::console_size();
   return size && (size->columns != terminal_image.columns() || size->rows != terminal_image.rows());
+}
+
+// The query whose answer goes with what is noted, 0 for none: after a continue the one its resume
+// sent first, else a resize's.
+unsigned noted_query() {
+  if (screen_events.resume_noted()) {
+    return query.can_ask && !posix::console_restored() ? posix::resume_query() : 0;
+  }
+  return resize_wants_answer() ? query.resize_asked : 0;
+}
+
+// Whether what is noted waits for the terminal's answer before it is applied: the resize's query
+// still to be sent, or a query not yet settled.
+bool awaits_answer() {
+  if (resize_wants_answer() && query.resize_asked == 0) return true;
+  const unsigned asked = noted_query();
+  return asked != 0 && query.settled < asked;
 }
 
 // What the environment tells of the terminal's lines on a change of width: the multiplexers and
@@ -106,24 +126,21 @@ Rewrap rewrap_from_environment() {
 }
 
 // Sends the screen's changes in one write; nothing when there are none. With screen_lock held
-// (`lock`), on the program's thread: a resize noted first waits for the reader's query.
+// (`lock`), on the program's thread: a resize or continue noted first waits for the reader to
+// settle its query.
 void flush_locked(std::unique_lock<std::mutex>& lock, RenderScope scope, bool on_reader = false) {
-  if (!on_reader && resize_awaits_answer()) {
-    query_settled.wait_for(lock, std::chrono::milliseconds(cursor_answer_limit_ms + 100),
-                           [] { return !resize_awaits_answer(); });
-    if (resize_awaits_answer()) {  // no answer from the reader: a late one is dropped
-      query.asked = false;
-      query.settled = true;
-    }
-  }
   for (;;) {
-    if (screen_events.resize_noted()) {
-      screen_events.apply(screen, terminal_image, posix::console_size, query.answer,
-                          query.rewrap);
-      query.settled = false;
-      query.answer.reset();
-    } else {
-      screen_events.apply(screen, terminal_image, posix::console_size);
+    if (!on_reader && awaits_answer()) {
+      // Not settled in time (no reader to send the query): applied without the answer.
+      query_settled.wait_for(lock, std::chrono::milliseconds(cursor_answer_limit_ms + 100),
+                             [] { return !awaits_answer(); });
+    }
+    if (screen_events.any()) {
+      const unsigned asked = noted_query();
+      std::optional<CursorAnswer> answer;
+      if (asked != 0 && query.settled == asked) answer = query.answer;
+      screen_events.apply(screen, terminal_image, posix::console_size, answer, query.rewrap);
+      query.resize_asked = 0;
     }
     if (!pending(screen, terminal_image, scope)) return;
     // A resume never lands inside a flush but while its write waits for room, which then gives up
@@ -148,34 +165,35 @@ void flush_screen(RenderScope scope = RenderScope::all) {
 
 // On the keyboard reader's thread, woken by a noted resize or continue: the repaint at once, while
 // the program leaves the model alone (in a run, or in a wait); else the program's next flush
-// makes it. A resize first has the terminal asked where the cursor went: the milliseconds to wait
-// for the answer, -1 when not asked.
-int repaint_from_reader() {
+// makes it. A resize first has the terminal asked where the cursor went, and a continue waits for
+// the answer its resume asked for: the reader's answer then brings the repaint.
+void repaint_from_reader() {
   char bytes[16];
   while (::read(wake_pipe[0], bytes, sizeof bytes) > 0) {
   }
   std::unique_lock lock(screen_lock);
-  if (resize_awaits_answer()) {
-    if (query.asked) return -1;  // the reader waits for it already
+  if (resize_wants_answer() && query.resize_asked == 0) {
     const posix::SignalBlock block(posix::SignalBlock::Which::stop_and_continue);
+    query.resize_asked = posix::begin_cursor_query();
     posix::write_console(cursor_query, sizeof cursor_query - 1, block.before());
-    query.asked = true;
-    return cursor_answer_limit_ms;
   }
+  if (awaits_answer()) return;
   if (screen_parked.load(std::memory_order_acquire)) flush_locked(lock, RenderScope::all, true);
-  return -1;
 }
 
-// On the reader's thread: the answer to the query (1-based), or none in time. The resize is then
-// applied, at once where the program leaves the model alone.
-void cursor_answered(std::optional<std::pair<int, int>> position) {
+// On the reader's thread: the answer to the query numbered `asked` (1-based row and column), or
+// none in time. What waited for it is then applied, at once where the program leaves the model
+// alone. An answer may come before the wake of the continue whose resume asked for it: it is kept
+// for it.
+void cursor_answered(unsigned asked, std::optional<std::pair<int, int>> position) {
   std::unique_lock lock(screen_lock);
-  if (!query.asked) return;
-  query.asked = false;
-  query.settled = true;
+  query.settled = asked;
+  query.answer.reset();
   if (position) query.answer = CursorAnswer{position->first - 1, position->second - 1};
   query_settled.notify_all();
-  if (screen_parked.load(std::memory_order_acquire)) flush_locked(lock, RenderScope::all, true);
+  if (!awaits_answer() && screen_parked.load(std::memory_order_acquire)) {
+    flush_locked(lock, RenderScope::all, true);
+  }
 }
 
 }  // namespace
@@ -202,12 +220,14 @@ bool start() {
     const bool answers_cursor = state.terminal.decoder.replies().cursor_position.has_value();
     posix::ReaderWake wake;
     if (can_wake) wake = {wake_pipe[0], repaint_from_reader, cursor_answered};
+    wake.answer_limit_ms = cursor_answer_limit_ms;
     state.keyboard_started = posix::start_keyboard_reader(
         state.terminal.fd, std::move(state.terminal.decoder), std::move(state.terminal.typed_ahead),
         posix::end_as_hang_up, wake);
     if (state.keyboard_started && can_wake) {
       const std::lock_guard lock(screen_lock);
       query.can_ask = answers_cursor;
+      if (answers_cursor) posix::ask_cursor_on_resume();
       query.rewrap = rewrap_from_environment();
       screen_events.set_waker(wake_reader);
     }

@@ -42,6 +42,10 @@ std::atomic<bool> console_held{false};
 constexpr long restore_write_limit_ms = 500;
 constexpr long answer_limit_ms = 1000;
 constexpr std::string_view device_attributes_query = "\x1b[c";
+constexpr char cursor_query[] = "\x1b[6n";
+// Whether a resume starts with the cursor query, and the number of the last one's (0: none).
+std::atomic<bool> cursor_asked_on_resume{false};
+std::atomic<unsigned> resume_asked{0};
 
 // How long the start-up waits for the terminal's answers. Every terminal answers the device
 // attributes, last, which ends the wait; one that answers nothing (a link that drops the queries)
@@ -377,19 +381,35 @@ void resume_console() {
   // that follows, however soon, puts back what this takes.
   const bool taken_back = restored.exchange(false);
   console_changes.fetch_add(1);
-  char bytes[sizeof Prepared::resume + sizeof keyboard_on];
+  char bytes[sizeof cursor_query + sizeof Prepared::resume + sizeof keyboard_on];
   SequenceWriter resume(bytes);
+  unsigned asked = 0;
   if (screen_touched.load()) {
+    // Where the shell left the cursor, asked before the resume moves it: the keyboard reader
+    // takes the answer, counted before it can arrive.
+    if (cursor_asked_on_resume.load()) {
+      asked = begin_cursor_query();
+      resume.text({cursor_query, sizeof cursor_query - 1});
+    }
     const Prepared& p = prepared[active.load()];
     resume.text({p.resume, p.resume_size});
   }
   if (taken_back) resume.text(keyboard_on_sequence());
+  resume_asked.store(asked);
   write_until(console_fd, resume.view(), deadline);
   console_held.store(false);
   // The one place the note is taken that the terminal may have been changed behind the program's
   // back: the screen is drawn again at the next output.
   host::screen_events.note_resume();
   pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+}
+
+void ask_cursor_on_resume() {
+  cursor_asked_on_resume.store(true);
+}
+
+unsigned resume_query() {
+  return resume_asked.load();
 }
 
 bool console_restored() {

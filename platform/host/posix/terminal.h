@@ -74,6 +74,11 @@ void restore_console();
 void resume_console();
 // True when the terminal is put back as found (restore_console ran since the last resume).
 bool console_restored();
+// From now on a resume asks the terminal where its cursor is (CSI 6n) before it moves it: called
+// once a reader takes the answers. The number of the last resume's query (see
+// begin_cursor_query), set before the resume is noted; 0 when it asked none. Async-signal-safe.
+void ask_cursor_on_resume();
+unsigned resume_query();
 
 // The process is ending: a later SIGCONT no longer takes the terminal back.
 void begin_exit();

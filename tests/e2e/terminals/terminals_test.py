@@ -331,7 +331,9 @@ class XTerminal(Terminal):
                                      + open(log).read()[-1000:])
             return self.xdotool("search", "--onlyvisible", "--class", window_class, check=False)
 
-        out = wait_for(window, "the window")
+        # A loaded machine may take long to bring a window up (kitty renders through Mesa in
+        # software): slow is not the same as cannot start, which ends the program.
+        out = wait_for(window, "the window", timeout=4 * WAIT)
         self.window = out.split()[0]
         # No window manager: the keys go where the input focus is.
         wait_for(lambda: self.xdotool("windowfocus", "--sync", self.window, check=False) == ""
@@ -654,6 +656,17 @@ class Checks:
         def lines():
             with open(out) as f:
                 return f.read().split("\n")[1:-1]
+
+        if isinstance(self.t, Kitty):
+            # kitty takes up the keyboard flags the probe pushes once it has parsed them, which
+            # on a loaded machine can be after the first key is typed: keypad Enter, which the
+            # flags name as the keypad's own, tells when they hold.
+            def flags_hold():
+                start = len(lines())
+                self.t.keys("KP_Enter", "z")
+                wait_for(lambda: "7A/2C" in lines()[start:], "the marker after KP-Enter")
+                return lines()[start:start + 1] == ["0D/E0"]
+            wait_for(flags_hold, "kitty's keyboard flags")
 
         for name, key, expected in table:
             start = len(lines())

@@ -142,21 +142,25 @@ TEST_F(TerminalReader, CtrlDIsNoEnd) {
   EXPECT_EQ(finish(), (Keys{{'a', 0x1E}, enter}));
 }
 
-// The host's query after a wake: the reader waits the time `woken` gives for the terminal's cursor
-// report and hands it over, the keys typed around it delivered; with no report in time, nothing.
+// The host's cursor queries, counted before they are sent: the reader hands over each one's report
+// in order, the keys typed around it delivered, however early the report comes (here before the
+// wake that follows the query); with no report in time, nothing.
 namespace query {
 int wake_fds[2] = {-1, -1};
-int answer_wait_ms = -1;
+std::atomic<unsigned> sent{0};
+std::atomic<int> woken_count{0};
 std::atomic<int> settled{0};
+unsigned number = 0;
 std::optional<std::pair<int, int>> position;
 
-int woken() {
+void woken() {
   char bytes[8];
   while (::read(wake_fds[0], bytes, sizeof bytes) > 0) {
   }
-  return answer_wait_ms;
+  woken_count.fetch_add(1);
 }
-void answered(std::optional<std::pair<int, int>> answer) {
+void answered(unsigned asked, std::optional<std::pair<int, int>> answer) {
+  number = asked;
   position = answer;
   settled.fetch_add(1);
 }
@@ -172,30 +176,38 @@ TEST(ReaderQuery, TakesTheCursorReportOrGivesUp) {
   std::atomic<unsigned> answers{0};
   std::thread reader([&] {
     read_keys(input[0], decoder, ring, discards, answers,
-              ReaderWake{query::wake_fds[0], query::woken, query::answered});
+              ReaderWake{query::wake_fds[0], query::woken, query::answered, &query::sent, 300});
   });
-  const auto wait_settled = [](int count) {
+  const auto wait_for = [](const std::atomic<int>& counter, int count) {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (query::settled.load() < count && std::chrono::steady_clock::now() < deadline) {
+    while (counter.load() < count && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(1ms);
     }
-    return query::settled.load() == count;
+    return counter.load() == count;
   };
   const auto write_all = [](int fd, const std::string& bytes) {
     ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   };
 
-  query::answer_wait_ms = 5000;
-  write_all(query::wake_fds[1], "w");
-  std::this_thread::sleep_for(50ms);  // the reader has taken the wake
-  write_all(input[1], "a\x1B[1;7Rb");   // row 1: a report only when one is expected
-  ASSERT_TRUE(wait_settled(1));
+  query::sent.store(1);
+  write_all(input[1], "a\x1B[1;7Rb");  // row 1: a report only when one is expected
+  ASSERT_TRUE(wait_for(query::settled, 1));
+  EXPECT_EQ(query::number, 1u);
   EXPECT_EQ(query::position, (std::pair{1, 7}));
-
-  query::answer_wait_ms = 30;
   write_all(query::wake_fds[1], "w");
-  ASSERT_TRUE(wait_settled(2));
+  ASSERT_TRUE(wait_for(query::woken_count, 1));
+
+  query::sent.store(2);
+  write_all(query::wake_fds[1], "w");
+  ASSERT_TRUE(wait_for(query::settled, 2));
+  EXPECT_EQ(query::number, 2u);
   EXPECT_EQ(query::position, std::nullopt);
+
+  query::sent.store(4);  // two at once, answered in one read: the later answer is both's
+  write_all(input[1], "\x1B[3;1R\x1B[4;2R");
+  ASSERT_TRUE(wait_for(query::settled, 3));
+  EXPECT_EQ(query::number, 4u);
+  EXPECT_EQ(query::position, (std::pair{4, 2}));
 
   ::close(input[1]);
   reader.join();
