@@ -54,7 +54,7 @@ EOF
 
 The suites are built at once, then tested at once. KZ_JOBS caps each build's parallel jobs
 (default: every core, $(nproc) here); the suites' tests share KZ_TEST_JOBS at a time
-(default: twice that, as the end-to-end tests mostly wait), at least six a suite.
+(default: four times that, as the end-to-end tests mostly wait), at least six a suite.
 Run as root, the script installs the Debian packages a suite lacks; otherwise it prints the
 command that would and marks that suite "could not run". The exit status is 0 when every suite
 asked for passed, 1 otherwise, 2 for a wrong argument.
@@ -80,7 +80,7 @@ done
 [ "${#asked[@]}" -gt 0 ] || asked=("${suites[@]}")
 
 jobs=${KZ_JOBS:-$(nproc)}
-total_test_jobs=${KZ_TEST_JOBS:-$((2 * jobs))}
+total_test_jobs=${KZ_TEST_JOBS:-$((4 * jobs))}
 
 # missing_packages SUITE: the suite's packages that are not installed, one line.
 missing_packages() {
