@@ -150,6 +150,11 @@ void Encoder::render(RenderScope scope) {
   if (erase.pending) {
     hide_cursor_first();
     send_attribute(normal_attribute);
+    if (erase.lines_up > 0) {
+      send_region(0, image_.rows() - 1);
+      line_feeds(image_.rows() - 1, erase.lines_up);
+      image_.scroll(0, image_.rows() - 1, erase.lines_up);
+    }
     if (erase.whole_lines) {
       erase_lines(erase.row, erase.column);
     } else {
@@ -514,12 +519,19 @@ void resize_terminal(ScreenModel& model, TerminalImage& image, int columns, int 
     // its bottom): the mode's rows above the area (the shell's) may go out of view.
     const int low = rows >= model.rows() ? model.rows() - rows : 0;
     const int high = rows >= model.rows() ? std::max(0, area_row) : model.rows() - rows;
-    image.set_view_top(std::clamp(area_row - area->top, low, high));
+    const int view_top = std::clamp(area_row - area->top, low, high);
+    // The area lower than the mode's first row allows (the terminal took a flush's line feeds after
+    // it had reset its scroll region, or brought rows back from its history): the window's scrolls
+    // would leave the rows above the mode standing and take the shell's below them. The terminal
+    // scrolls up first instead, as it would have, and the mode starts on its first row.
+    const int lines_up = std::max(0, -view_top);
+    image.set_view_top(view_top + lines_up);
     // The area's first row as the view now puts it; the erase starts at the highest of it and the
     // rows the terminal may have moved the area to, so that none leaves an old copy.
     const int new_top = area_row - image.view_top();
-    PendingErase erase{true, std::min(area->erase, new_top), 0};
-    if (erase.row == area->erase && area->erase == new_top) erase.column = area_column;
+    PendingErase erase{true, std::min(area->erase - lines_up, new_top), 0};
+    erase.lines_up = lines_up;
+    if (erase.row == area->erase - lines_up && erase.row == new_top) erase.column = area_column;
     if (erase.column >= columns) ++erase.row, erase.column = 0;
     if (erase.row < 0) erase.row = erase.column = 0;
     if (new_top >= 0) {

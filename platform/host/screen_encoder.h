@@ -22,7 +22,11 @@
 //   says its cursor went (the answer to a query after the resize) the area moved with it, as far as
 //   the rows between them take at the new width; a terminal that may rewrap its lines (tmux, GNU
 //   screen, kitty) and a narrower width that cuts those rows leave two places, and the erase starts
-//   at the higher. Without an answer, or with one that puts the area above the terminal's top where
+//   at the higher. An area the answer puts lower than the mode's first row allows (a terminal
+//   that took the last flush's line feeds after resetting its scroll region on the resize, or
+//   that brought rows back from its history) has the terminal scroll up first, its top rows into
+//   its history, so that the mode starts on the terminal's first row and the window's scrolls
+//   take the shell's rows above it in order. Without an answer, or with one that puts the area above the terminal's top where
 //   no resize could have (the terminal blanked itself and homed its cursor), the view moves just
 //   enough to keep the terminal's cursor in view, and the erase starts at the program's first
 //   written row, or at the top after a change of width. The rows above the erase (the shell's) keep

@@ -34,11 +34,14 @@ struct SentState {
 
 // An erase from a cell to the screen's end that the next flush sends first. `whole_lines`: the
 // rows below the cell's go as deleted lines, which opens them anew (their wrap marks gone).
+// `lines_up`: the whole screen scrolls up by that many rows before it (its top rows into the
+// terminal's history); the cell is where the rows stand after the scroll.
 struct PendingErase {
   bool pending = false;
   int row = 0;
   int column = 0;
   bool whole_lines = false;
+  int lines_up = 0;
 };
 
 class TerminalImage {

@@ -570,32 +570,10 @@ void PrintTo(const ResizeCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class E2eResize : public ::testing::TestWithParam<std::tuple<Program, ResizeCase>> {};
-
-TEST_P(E2eResize, Redraw) {
-  const Program& p = std::get<0>(GetParam());
-  const ResizeCase& c = std::get<1>(GetParam());
-  PtyTerminal t({});
-  t.prefill(shell_history(24) + "$ run\r\n");
-  const termios before = t.slave_termios();
-  t.spawn(p.command);
-  ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
-  run_once(t, p);
-  if (!c.during_run) {
-    ASSERT_NO_FATAL_FAILURE(resize_and_wait(t, c.rows, c.cols));
-  }
-  t.send("r");
-  // The second run's line written and the run counting.
-  const auto runs_shown = [&] {
-    int runs = 0;
-    for (int row = 1; row <= t.rows(); ++row) runs += t.row_text(row).rfind("Running", 0) == 0;
-    return runs;
-  };
-  ASSERT_TRUE(t.pump_until([&] { return runs_shown() == 2; }, wait_limit)) << t.screen_text();
-  ASSERT_TRUE(wait_counting(t)) << t.screen_text();
-  if (c.during_run) {
-    ASSERT_NO_FATAL_FAILURE(resize_and_wait(t, c.rows, c.cols));
-  }
+// The second run stopped after a resize to `c`'s size: the report and prompt stand where `c` says,
+// what the program wrote is drawn once, and the exit leaves the terminal as it was.
+void finish_second_run(PtyTerminal& t, const Program& p, const ResizeCase& c,
+                       const termios& before) {
   t.pump_for(clock_advance);  // the clock must advance
   t.send("b");
   // The run's report and prompt written: the program waits for the next key. (The first prompt
@@ -643,10 +621,79 @@ TEST_P(E2eResize, Redraw) {
   EXPECT_TRUE(e2e::same_termios(before, t.slave_termios()));
 }
 
+// The rows that show a running line.
+int runs_shown(const PtyTerminal& t) {
+  int runs = 0;
+  for (int row = 1; row <= t.rows(); ++row) runs += t.row_text(row).rfind("Running", 0) == 0;
+  return runs;
+}
+
+class E2eResize : public ::testing::TestWithParam<std::tuple<Program, ResizeCase>> {};
+
+TEST_P(E2eResize, Redraw) {
+  const Program& p = std::get<0>(GetParam());
+  const ResizeCase& c = std::get<1>(GetParam());
+  PtyTerminal t({});
+  t.prefill(shell_history(24) + "$ run\r\n");
+  const termios before = t.slave_termios();
+  t.spawn(p.command);
+  ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
+  run_once(t, p);
+  if (!c.during_run) {
+    ASSERT_NO_FATAL_FAILURE(resize_and_wait(t, c.rows, c.cols));
+  }
+  t.send("r");
+  // The second run's line written and the run counting.
+  ASSERT_TRUE(t.pump_until([&] { return runs_shown(t) == 2; }, wait_limit)) << t.screen_text();
+  ASSERT_TRUE(wait_counting(t)) << t.screen_text();
+  if (c.during_run) {
+    ASSERT_NO_FATAL_FAILURE(resize_and_wait(t, c.rows, c.cols));
+  }
+  finish_second_run(t, p, c, before);
+}
+
+// The resize sent with the key that starts the second run: at once, or once the program has
+// written its running line, which the terminal reads only after the resize (at its new size, with
+// its scroll region reset). The screen ends as when the resize comes later in the run.
+class E2eResizeAtKey : public E2eResize {};
+
+TEST_P(E2eResizeAtKey, Redraw) {
+  const Program& p = std::get<0>(GetParam());
+  const ResizeCase& c = std::get<1>(GetParam());
+  for (const bool line_unread : {false, true}) {
+    SCOPED_TRACE(line_unread ? "running line unread" : "at once");
+    PtyTerminal t({});
+    t.prefill(shell_history(24) + "$ run\r\n");
+    const termios before = t.slave_termios();
+    t.spawn(p.command);
+    ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
+    run_once(t, p);
+    const std::size_t mark = t.raw_output().size();
+    t.set_reading(!line_unread);
+    t.send("r");
+    if (line_unread) {
+      ASSERT_TRUE(wait_counting(t)) << t.screen_text();
+    }
+    t.resize(c.rows, c.cols);
+    t.set_reading(true);
+    ASSERT_TRUE(wait_redrawn(t, mark)) << "no redraw after a resize:\n" << t.screen_text();
+    ASSERT_TRUE(t.pump_until([&] { return runs_shown(t) == 2; }, wait_limit)) << t.screen_text();
+    ASSERT_TRUE(wait_counting(t)) << t.screen_text();
+    finish_second_run(t, p, c, before);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(, E2eScreen, ::testing::ValuesIn(e2e::programs), e2e::ProgramName());
 INSTANTIATE_TEST_SUITE_P(, E2eResize,
                          ::testing::Combine(::testing::ValuesIn(e2e::programs),
                                             ::testing::ValuesIn(resize_cases)),
+                         [](const auto& info) {
+                           return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
+                         });
+const ResizeCase at_key_cases[] = {resize_cases[7], resize_cases[6], resize_cases[8]};
+INSTANTIATE_TEST_SUITE_P(, E2eResizeAtKey,
+                         ::testing::Combine(::testing::ValuesIn(e2e::programs),
+                                            ::testing::ValuesIn(at_key_cases)),
                          [](const auto& info) {
                            return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
                          });

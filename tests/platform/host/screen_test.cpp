@@ -262,6 +262,7 @@ TEST(ScreenResize, AreaFollowsTheCursorAnswer) {
     host::Rewrap rewrap;
     int erase_row;
     int view_top;
+    int lines_up = 0;  // the terminal's whole screen scrolled up first
   };
   using host::Rewrap;
   const ResizeCase cases[] = {
@@ -279,6 +280,10 @@ TEST(ScreenResize, AreaFollowsTheCursorAnswer) {
       {"answer beyond the screen", 30, 8, host::CursorAnswer{8, 0}, Rewrap::unknown, 0, 0},
       // A terminal that blanked itself and homed its cursor: the area cannot have gone up.
       {"wider, homed", 30, 8, host::CursorAnswer{0, 0}, Rewrap::unknown, 0, 0},
+      // A taller terminal whose cursor went a row lower (it took a line feed after resetting its
+      // scroll region): scrolled up a row, so that the mode starts on the first row.
+      {"taller, a row lower", 20, 12, host::CursorAnswer{7, 0}, Rewrap::unknown, 3, 0, 1},
+      {"taller", 20, 12, host::CursorAnswer{6, 0}, Rewrap::unknown, 3, 0},
   };
   for (const ResizeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -296,8 +301,12 @@ TEST(ScreenResize, AreaFollowsTheCursorAnswer) {
     s.render(again);
     // The erase comes first, as deleted lines; the rows above it are left alone.
     const int deleted = c.rows - c.erase_row;
-    const std::string erase = "\x1b[0m\x1b[r\x1b[" + std::to_string(c.erase_row + 1) + "H\x1b[" +
-                              (deleted == 1 ? "" : std::to_string(deleted)) + "M";
+    std::string erase = "\x1b[0m\x1b[r";
+    if (c.lines_up > 0) {
+      erase += "\x1b[" + std::to_string(c.rows) + "H" + std::string(c.lines_up, '\n');
+    }
+    erase += "\x1b[" + std::to_string(c.erase_row + 1) + "H\x1b[" +
+             (deleted == 1 ? "" : std::to_string(deleted)) + "M";
     EXPECT_EQ(again.rfind(erase, 0), 0u) << testing::PrintToString(again);
   }
 }
