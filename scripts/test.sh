@@ -52,8 +52,8 @@ EOF
   -v, --verbose  also show every suite's build and test output (it goes to build-*/test.log)
   -h, --help     show this and exit
 
-The suites are built at once, then tested at once. KZ_JOBS caps each build's parallel jobs
-(default: every core, $(nproc) here); the suites' tests share KZ_TEST_JOBS at a time
+The suites are built at once (one for every three cores), then tested at once. KZ_JOBS caps each
+build's parallel jobs (default: every core, $(nproc) here); the suites' tests share KZ_TEST_JOBS at a time
 (default: four times that, as the end-to-end tests mostly wait), at least six a suite.
 Run as root, the script installs the Debian packages a suite lacks; otherwise it prints the
 command that would and marks that suite "could not run". The exit status is 0 when every suite
@@ -228,8 +228,8 @@ quiet() {
   fi
 }
 
-# Every suite's build at once (a build's serial steps, its links above all, leave cores idle that
-# another's compiles then use), then every suite's tests at once, on a machine that no build loads
+# The suites' builds at once, as many as the cores allow (a build's serial steps, its links above
+# all, leave cores idle that another's compiles then use), then every suite's tests at once, on a machine that no build loads
 # any more: the end-to-end tests run the programs against the clock, but mostly wait on them.
 runnable=()
 for s in "${asked[@]}"; do
@@ -251,17 +251,26 @@ if [ "${#runnable[@]}" -gt 0 ]; then
   test_jobs=$(((total_test_jobs + ${#runnable[@]} - 1) / ${#runnable[@]}))
   [ "$test_jobs" -ge 6 ] || test_jobs=6
 fi
+# stage STEP AT_ONCE: runs STEP for every runnable suite, at most AT_ONCE of them at a time.
 stage() {
-  local pids=() s
+  local running=0 s
   for s in "${runnable[@]}"; do
+    if [ "$running" -ge "$2" ]; then
+      wait -n
+      running=$((running - 1))
+    fi
     "$1" "$s" &
-    pids+=($!)
+    running=$((running + 1))
   done
-  [ "${#pids[@]}" -eq 0 ] || wait "${pids[@]}"
+  wait
 }
+# A build a third of the cores: on a few cores, builds at once only take turns at them, and
+# each one's compilers evict the others' from the caches.
+builds_at_once=$((jobs / 3))
+[ "$builds_at_once" -ge 1 ] || builds_at_once=1
 for s in "${runnable[@]}"; do echo "== $s: building (${log[$s]})"; done
-stage build_suite
-stage test_suite
+stage build_suite "$builds_at_once"
+stage test_suite "${#runnable[@]}"
 for s in "${runnable[@]}"; do read_results "$s"; done
 
 # The table, then the line CI reads.
