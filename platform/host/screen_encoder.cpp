@@ -151,9 +151,13 @@ void Encoder::render(RenderScope scope) {
     hide_cursor_first();
     send_attribute(normal_attribute);
     if (erase.lines_up > 0) {
+      // The area, like the erase, was placed where the rows stand after this scroll.
+      const int area_top = image_.area_top();
+      const int area_column = image_.area_column();
       send_region(0, image_.rows() - 1);
       line_feeds(image_.rows() - 1, erase.lines_up);
       image_.scroll(0, image_.rows() - 1, erase.lines_up);
+      image_.set_area(area_top, area_column);
     }
     if (erase.whole_lines) {
       erase_lines(erase.row, erase.column);

@@ -64,12 +64,17 @@ void TerminalImage::scroll(int top, int bottom, int lines) {
                          stale_.begin() + bottom + 1);
     }
   }
+  const int opened = std::min(std::abs(lines), height);
   if (area_top_ >= top && area_top_ <= bottom) {
     area_top_ -= lines;
     if (area_top_ < top) area_top_ = top, area_column_ = 0;
     if (area_top_ > bottom) area_top_ = bottom, area_column_ = 0;
+  } else if (lines > 0 && area_top_ == bottom + 1 && area_column_ == 0) {
+    // The area starts just below the rows scrolled (on the mode's last row, where the shell left
+    // the cursor): the rows the scroll opens lie between the shell's and the area, and are the
+    // program's.
+    area_top_ = bottom - opened + 1;
   }
-  const int opened = std::min(std::abs(lines), height);
   const int first = lines > 0 ? bottom - opened + 1 : top;
   std::fill(row_begin(first), row_begin(first + opened), ShownCell{' ', normal_attribute, true});
   // The opened rows are blank where the model may hold text: they are to be compared.

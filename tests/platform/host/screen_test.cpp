@@ -308,6 +308,30 @@ TEST(ScreenResize, AreaFollowsTheCursorAnswer) {
     erase += "\x1b[" + std::to_string(c.erase_row + 1) + "H\x1b[" +
              (deleted == 1 ? "" : std::to_string(deleted)) + "M";
     EXPECT_EQ(again.rfind(erase, 0), 0u) << testing::PrintToString(again);
+    // The area where the scroll left it: the shell's rows above it keep their text.
+    if (c.lines_up > 0) {
+      EXPECT_EQ(s.image.area_top(), c.erase_row);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Started on the last row, below the window: the rows the program's line ends open at the window's
+// bottom are its area, which then goes up with the window's scrolls.
+TEST(ScreenArea, StartOnTheLastRow) {
+  Screen s;
+  s.reset(20, 6, 5, 0);
+  s.set_cursor_visible(false);
+  s.set_scroll_region(0, 4);
+  for (const int expected_top : {4, 3}) {
+    s.scroll_up(0, 0, 4, 19, 1, ' ', 7);
+    write(s, 4, 0, "ab");
+    std::string out;
+    s.render(out);
+    EXPECT_EQ(s.image.area_top(), expected_top);
   }
 }
 
