@@ -81,7 +81,8 @@ class TerminalImage {
   void clear_stale();
 
   // Where the program's area begins: the cell where it started, moved up as the terminal scrolls
-  // it. The area reaches down to the row above the mode's last (the encoder's side of it).
+  // it; started below the rows a scroll takes, the rows it opens join the area. The area reaches
+  // down to the row above the mode's last (the encoder's side of it).
   int area_top() const { return area_top_; }
   int area_column() const { return area_column_; }
   void set_area(int row, int column) {
