@@ -628,17 +628,24 @@ int runs_shown(const PtyTerminal& t) {
   return runs;
 }
 
+// Starts the program below 24 shell lines and runs it once, to its prompt; `before` is the
+// terminal's settings as the program found them.
+void start_and_run_once(PtyTerminal& t, const Program& p, termios& before) {
+  t.prefill(shell_history(24) + "$ run\r\n");
+  before = t.slave_termios();
+  t.spawn(p.command);
+  ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
+  run_once(t, p);
+}
+
 class E2eResize : public ::testing::TestWithParam<std::tuple<Program, ResizeCase>> {};
 
 TEST_P(E2eResize, Redraw) {
   const Program& p = std::get<0>(GetParam());
   const ResizeCase& c = std::get<1>(GetParam());
   PtyTerminal t({});
-  t.prefill(shell_history(24) + "$ run\r\n");
-  const termios before = t.slave_termios();
-  t.spawn(p.command);
-  ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
-  run_once(t, p);
+  termios before{};
+  ASSERT_NO_FATAL_FAILURE(start_and_run_once(t, p, before));
   if (!c.during_run) {
     ASSERT_NO_FATAL_FAILURE(resize_and_wait(t, c.rows, c.cols));
   }
@@ -663,11 +670,8 @@ TEST_P(E2eResizeAtKey, Redraw) {
   for (const bool line_unread : {false, true}) {
     SCOPED_TRACE(line_unread ? "running line unread" : "at once");
     PtyTerminal t({});
-    t.prefill(shell_history(24) + "$ run\r\n");
-    const termios before = t.slave_termios();
-    t.spawn(p.command);
-    ASSERT_TRUE(t.wait_for_text(p.banner, wait_limit)) << t.screen_text();
-    run_once(t, p);
+    termios before{};
+    ASSERT_NO_FATAL_FAILURE(start_and_run_once(t, p, before));
     const std::size_t mark = t.raw_output().size();
     t.set_reading(!line_unread);
     t.send("r");
