@@ -566,13 +566,18 @@ class Checks:
         else:
             print(f"{program}: old text, an odd size and a resize as expected")
 
-    def session(self, program):
+    def start_run(self, program):
+        """The shell starts the program, and a key its run."""
         banner, running = BANNERS[program]
-        before = self.state()
         self.t.command("./" + program)
         self.t.wait_rows(lambda rows: any(r.rstrip() == banner for r in rows), "the banner")
         self.t.keys("g")
         self.t.wait_rows(lambda rows: any(r.rstrip() == running for r in rows), "the run")
+
+    def session(self, program):
+        banner, running = BANNERS[program]
+        before = self.state()
+        self.start_run(program)
         # A run stopped before the clock's next hundredth is a division by zero, as on the PC.
         time.sleep(0.1)
         self.t.keys("s")
@@ -614,12 +619,8 @@ class Checks:
         """A stop during a run leaves the terminal as found; fg takes the run back with Alt as an
         ESC prefix again (Alt-P, 00/19, stops the run, where xterm's eighth-bit form would be
         ignored), and the exit leaves the terminal as found."""
-        banner, running = BANNERS[program]
         before = self.state()
-        self.t.command("./" + program)
-        self.t.wait_rows(lambda rows: any(r.rstrip() == banner for r in rows), "the banner")
-        self.t.keys("g")
-        self.t.wait_rows(lambda rows: any(r.rstrip() == running for r in rows), "the run")
+        self.start_run(program)
         pid = wait_for(lambda: self.program_pid(program), "the program's process")
         os.kill(pid, signal.SIGTSTP)
         self.prompt_after("Stopped")
