@@ -78,6 +78,33 @@ INSTANTIATE_TEST_SUITE_P(, E2eSignal,
                                           testing::ValuesIn(ending_signals())),
                          ParamName());
 
+// SIGSEGV and SIGBUS reach the keyboard reader's thread, which lets them in for a fault of its
+// own. One sent there from outside ends the program as one sent to the process does; held off
+// there, it would stay pending for good. (qemu-user never blocks those two on a thread, so a
+// signal sent to the process can land there as well.)
+class E2eSignalToReader : public testing::TestWithParam<Param> {};
+
+TEST_P(E2eSignalToReader, Ends) {
+  const auto& [program, signal] = GetParam();
+  for (const e2e::ProgramState state : e2e::program_states) {
+    SCOPED_TRACE(e2e::state_name(state));
+    e2e::PtyTerminal terminal({});
+    terminal.prefill("earlier output\r\n$ ");
+    const termios before = terminal.slave_termios();
+    terminal.spawn(program.command);
+    ASSERT_TRUE(e2e::reach_state(terminal, program, state));
+    ASSERT_TRUE(terminal.kill_thread("keyboard", signal.number)) << "no keyboard reader's thread";
+    EXPECT_EQ(terminal.wait_exit(10s), 128 + signal.number) << terminal.screen_text();
+    e2e::expect_terminal_as_found(terminal, before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, E2eSignalToReader,
+                         testing::Combine(testing::ValuesIn(e2e::programs),
+                                          testing::Values(SignalCase{"SIGSEGV", SIGSEGV},
+                                                          SignalCase{"SIGBUS", SIGBUS})),
+                         ParamName());
+
 // With standard output redirected a closed pipe only loses text, so SIGPIPE stays ignored: the
 // program goes on and ends as usual.
 class E2eSigPipe : public testing::TestWithParam<e2e::Program> {};

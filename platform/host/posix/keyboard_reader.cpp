@@ -83,6 +83,7 @@ struct ReaderStart {
 void* run_reader(void* argument) {
   ReaderStart* start = static_cast<ReaderStart*>(argument);
   reader_thread.store(pthread_self());
+  pthread_setname_np(pthread_self(), "keyboard");  // for ps, top and debuggers
   read_keys(start->fd, start->decoder, key_ring, discards, answers, start->wake);
   reader_running.store(false);
   void (*gone)() = start->gone;

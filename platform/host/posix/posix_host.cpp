@@ -214,8 +214,9 @@ bool start() {
   start_screen(screen, terminal_image, state.terminal.columns, state.terminal.rows,
                state.terminal.cursor_row, state.terminal.cursor_column);
   if (state.terminal.fd >= 0 && state.kinds[0] == HandleKind::console) {
-    // The reader thread keeps the table's signals blocked: their handlers run on this thread.
-    const posix::SignalBlock block(posix::SignalBlock::Which::all);
+    // The reader thread keeps the table's signals blocked, but for its own memory faults: their
+    // handlers run on this thread.
+    const posix::SignalBlock block(posix::SignalBlock::Which::all_but_memory_faults);
     const bool can_wake = ::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) == 0;
     const bool answers_cursor = state.terminal.decoder.replies().cursor_position.has_value();
     posix::ReaderWake wake;

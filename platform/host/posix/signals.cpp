@@ -46,7 +46,12 @@ struct SignalSets {
   sigset_t ending{};
   sigset_t handled{};
   sigset_t stop_and_continue{};
+  sigset_t handled_but_memory_faults{};
 };
+
+// The signals a memory fault raises on the faulting thread. Blocking them does not hold a fault
+// off: the kernel then ends the process by the default action, with no restore.
+constexpr int memory_faults[] = {SIGSEGV, SIGBUS};
 
 SignalSets make_signal_sets() {
   SignalSets sets;
@@ -64,6 +69,8 @@ SignalSets make_signal_sets() {
   }
   sigaddset(&sets.ending, SIGPIPE);
   sigaddset(&sets.handled, SIGPIPE);
+  sets.handled_but_memory_faults = sets.handled;
+  for (const int s : memory_faults) sigdelset(&sets.handled_but_memory_faults, s);
   return sets;
 }
 
@@ -77,12 +84,30 @@ const SignalSets& signal_sets() {
 constexpr std::size_t signal_stack_bytes = 64 * 1024;
 alignas(16) char signal_stack[signal_stack_bytes];
 
+// The thread the handlers are meant to run on: the one that installed them.
+pthread_t main_thread{};
+
 void install(int signal_number, void (*handler)(int), const sigset_t& mask) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_mask = mask;
   action.sa_flags = SA_RESTART | SA_ONSTACK;
   sigaction(signal_number, &action, nullptr);
+}
+
+void install(int signal_number, void (*handler)(int, siginfo_t*, void*), const sigset_t& mask) {
+  struct sigaction action {};
+  action.sa_sigaction = handler;
+  action.sa_mask = mask;
+  action.sa_flags = SA_RESTART | SA_ONSTACK | SA_SIGINFO;
+  sigaction(signal_number, &action, nullptr);
+}
+
+bool is_memory_fault_signal(int signal_number) {
+  for (const int s : memory_faults) {
+    if (s == signal_number) return true;
+  }
+  return false;
 }
 
 // True when a SIGCONT waits, held off by the running handler.
@@ -104,7 +129,15 @@ void set_default_and_raise(int signal_number) {
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);  // delivered here when it was held
 }
 
-void on_ending_signal(int signal_number) {
+// A memory-fault signal that was sent (kill, sigqueue, tgkill: a code of zero or below), not raised
+// by a fault, and reached another thread, which lets those in, goes on to the main thread: there
+// the program's own blocks hold it off as they hold off every other signal of the table.
+void on_ending_signal(int signal_number, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code <= 0 && is_memory_fault_signal(signal_number) &&
+      !pthread_equal(pthread_self(), main_thread)) {
+    pthread_kill(main_thread, signal_number);
+    return;
+  }
   restore_console();
   set_default_and_raise(signal_number);
 }
@@ -138,7 +171,8 @@ void on_terminate() {
 }
 
 // Installs the handler unless the signal was ignored when the program started.
-void take_over(int signal_number, void (*handler)(int), const sigset_t& mask) {
+template <typename Handler>
+void take_over(int signal_number, Handler handler, const sigset_t& mask) {
   struct sigaction found {};
   if (sigaction(signal_number, nullptr, &found) == 0 && found.sa_handler == SIG_IGN) return;
   install(signal_number, handler, mask);
@@ -148,6 +182,7 @@ void take_over(int signal_number, void (*handler)(int), const sigset_t& mask) {
 
 void install_signal_handlers(bool output_is_console) {
   const SignalSets& sets = signal_sets();
+  main_thread = pthread_self();
   stack_t stack{};
   stack.ss_sp = signal_stack;
   stack.ss_size = signal_stack_bytes;
@@ -190,8 +225,10 @@ void end_as_hang_up() {
 
 SignalBlock::SignalBlock(Which which) {
   const SignalSets& sets = signal_sets();
-  pthread_sigmask(SIG_BLOCK, which == Which::all ? &sets.handled : &sets.stop_and_continue,
-                  &saved_);
+  const sigset_t* held = &sets.stop_and_continue;
+  if (which == Which::all) held = &sets.handled;
+  if (which == Which::all_but_memory_faults) held = &sets.handled_but_memory_faults;
+  pthread_sigmask(SIG_BLOCK, held, &saved_);
 }
 
 SignalBlock::~SignalBlock() {

@@ -19,14 +19,16 @@ void install_signal_handlers(bool output_is_console);
 // left ignored. Called on the keyboard reader's thread.
 void end_as_hang_up();
 
-// Holds signals off the calling thread: those of the whole table (for good on a thread started
-// meanwhile, which inherits the mask, so that the handlers always run on the main thread; or
-// around the exit's restore), or only the stop and continue signals (around a flush, so that a
-// stop or resume lands only while its write waits for room; an ending signal still ends a flush
-// that blocks).
+// Holds signals off the calling thread: those of the whole table (around the exit's restore); all
+// of them but SIGSEGV and SIGBUS (for good on a thread started meanwhile, which inherits the mask,
+// so that the handlers run on the main thread, while a memory fault on the new thread still
+// restores the terminal; one of those two sent from outside that reaches the new thread is passed
+// on to the main one); or only the stop and continue signals (around a flush, so that a stop or
+// resume lands only while its write waits for room; an ending signal still ends a flush that
+// blocks).
 class SignalBlock {
  public:
-  enum class Which { all, stop_and_continue };
+  enum class Which { all, all_but_memory_faults, stop_and_continue };
   explicit SignalBlock(Which which);
   ~SignalBlock();
   SignalBlock(const SignalBlock&) = delete;

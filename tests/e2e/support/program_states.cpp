@@ -31,16 +31,19 @@ bool reach_state(PtyTerminal& terminal, const Program& program, ProgramState sta
     if (!shown) ADD_FAILURE() << "no \"" << text << "\" on the screen:\n" << terminal.screen_text();
     return shown;
   };
+  // Into the key wait at a prompt: the flush that drew it is over, and what the test does next
+  // finds the program waiting, not still writing.
+  const auto waits_for_key = [&](const char* where) {
+    const bool waits = terminal.wait_key_wait(limit);
+    if (!waits) ADD_FAILURE() << "no key wait at the " << where << ":\n" << terminal.screen_text();
+    return waits;
+  };
   if (!shows(program.banner)) return false;
-  if (state == ProgramState::banner) return true;
+  if (state == ProgramState::banner) return waits_for_key("banner");
   if (state == ProgramState::exit_prompt) {
     if (!send_instant_stop(terminal, program)) return false;
     // Past the pause, which discards the keys typed during it, into the wait for the key.
-    if (!terminal.wait_key_wait(limit)) {
-      ADD_FAILURE() << "no key wait at the exit prompt:\n" << terminal.screen_text();
-      return false;
-    }
-    return true;
+    return waits_for_key("exit prompt");
   }
   terminal.send("a");
   if (!shows(program.running_line)) return false;
@@ -52,7 +55,7 @@ bool reach_state(PtyTerminal& terminal, const Program& program, ProgramState sta
   if (state == ProgramState::running) return true;
   terminal.pump_for(100ms);  // the clock must advance, or the run's rate divides by zero
   terminal.send("s");
-  return shows(expected_texts::decision_prompt);
+  return shows(expected_texts::decision_prompt) && waits_for_key("decision prompt");
 }
 
 bool send_instant_stop(PtyTerminal& terminal, const Program& program) {

@@ -25,8 +25,8 @@ inline constexpr ProgramState program_states[] = {ProgramState::banner, ProgramS
 
 std::string state_name(ProgramState state);
 
-// Drives a spawned program from its start to `state`; false (with the screen in the test's log)
-// when the program did not get there.
+// Drives a spawned program from its start to `state` (at a prompt, into its key wait); false (with
+// the screen in the test's log) when the program did not get there.
 bool reach_state(PtyTerminal& terminal, const Program& program, ProgramState state);
 
 // From the banner, a run stopped before the clock advances: 'a' starts it, 'b' stops it, and the

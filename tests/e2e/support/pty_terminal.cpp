@@ -994,6 +994,21 @@ void PtyTerminal::kill(int sig) {
   }
 }
 
+bool PtyTerminal::kill_thread(const std::string& name, int sig) {
+  if (program_pid_ <= 0 || exit_status_ || getsid(program_pid_) != leader_pid_) return false;
+  std::error_code error;
+  const std::string tasks = "/proc/" + std::to_string(program_pid_) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string thread_name;
+    std::getline(comm, thread_name);
+    if (thread_name != name) continue;
+    const long tid = std::stol(task.path().filename().string());
+    return syscall(SYS_tgkill, program_pid_, tid, sig) == 0;
+  }
+  return false;
+}
+
 void PtyTerminal::resize(int rows, int cols) {
   if (rows < 1 || cols < 1)
     throw std::invalid_argument("PtyTerminal::resize: rows and cols must be >= 1");

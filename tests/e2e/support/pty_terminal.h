@@ -247,6 +247,9 @@ class PtyTerminal {
   bool wait_input_read(std::chrono::milliseconds timeout);
   // Sends sig to the program itself, while it has not been seen to end.
   void kill(int sig);
+  // Sends sig to the program's thread of that name (tgkill), while it has not been seen to end;
+  // false when it has none.
+  bool kill_thread(const std::string& name, int sig);
   // Sets the pty's window size (the kernel then sends SIGWINCH to the foreground process group) and
   // the emulator's size; the scrolling margins go back to the full screen.
   void resize(int rows, int cols);
