@@ -56,10 +56,10 @@ void send_signal(e2e::PtyTerminal& terminal, const SignalCase& signal) {
   }
 }
 
-class E2eSignal : public testing::TestWithParam<Param> {};
-
-TEST_P(E2eSignal, Ends) {
-  const auto& [program, signal] = GetParam();
+// Takes the program to each state in turn, sends the signal there with `send`, and checks that it
+// ended by that signal with the terminal as found.
+template <typename Send>
+void expect_ends_in_each_state(const e2e::Program& program, const SignalCase& signal, Send send) {
   for (const e2e::ProgramState state : e2e::program_states) {
     SCOPED_TRACE(e2e::state_name(state));
     e2e::PtyTerminal terminal({});
@@ -67,10 +67,21 @@ TEST_P(E2eSignal, Ends) {
     const termios before = terminal.slave_termios();
     terminal.spawn(program.command);
     ASSERT_TRUE(e2e::reach_state(terminal, program, state));
-    send_signal(terminal, signal);
+    send(terminal);
+    if (testing::Test::HasFatalFailure()) return;
     EXPECT_EQ(terminal.wait_exit(10s), 128 + signal.number) << terminal.screen_text();
     e2e::expect_terminal_as_found(terminal, before);
   }
+}
+
+class E2eSignal : public testing::TestWithParam<Param> {};
+
+// Not a structured binding: Clang 14 cannot capture one in a lambda.
+TEST_P(E2eSignal, Ends) {
+  const SignalCase& signal = std::get<1>(GetParam());
+  const e2e::Program& program = std::get<0>(GetParam());
+  expect_ends_in_each_state(program, signal,
+                            [&](e2e::PtyTerminal& terminal) { send_signal(terminal, signal); });
 }
 
 INSTANTIATE_TEST_SUITE_P(, E2eSignal,
@@ -85,18 +96,11 @@ INSTANTIATE_TEST_SUITE_P(, E2eSignal,
 class E2eSignalToReader : public testing::TestWithParam<Param> {};
 
 TEST_P(E2eSignalToReader, Ends) {
-  const auto& [program, signal] = GetParam();
-  for (const e2e::ProgramState state : e2e::program_states) {
-    SCOPED_TRACE(e2e::state_name(state));
-    e2e::PtyTerminal terminal({});
-    terminal.prefill("earlier output\r\n$ ");
-    const termios before = terminal.slave_termios();
-    terminal.spawn(program.command);
-    ASSERT_TRUE(e2e::reach_state(terminal, program, state));
+  const SignalCase& signal = std::get<1>(GetParam());
+  const e2e::Program& program = std::get<0>(GetParam());
+  expect_ends_in_each_state(program, signal, [&](e2e::PtyTerminal& terminal) {
     ASSERT_TRUE(terminal.kill_thread("keyboard", signal.number)) << "no keyboard reader's thread";
-    EXPECT_EQ(terminal.wait_exit(10s), 128 + signal.number) << terminal.screen_text();
-    e2e::expect_terminal_as_found(terminal, before);
-  }
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(, E2eSignalToReader,
