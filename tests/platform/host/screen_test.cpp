@@ -55,6 +55,16 @@ Screen hidden_screen() {
   return s;
 }
 
+// A 20 x 6 terminal whose window is rows 0 to 4, the last row below it, the program started with
+// the cursor at `row`, `column`, hidden.
+Screen window_screen(int row, int column) {
+  Screen s;
+  s.reset(20, 6, row, column);
+  s.set_cursor_visible(false);
+  s.set_scroll_region(0, 4);
+  return s;
+}
+
 struct Case {
   const char* name;
   std::function<void(Screen&)> before;
@@ -223,18 +233,11 @@ TEST(ScreenSize, CapsWhatATerminalReports) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The program's area, from the shell's cursor (row 2, column 3) to the row above the mode's last:
 // its first drawing blanks what it left unwritten there; a repaint sends the area again, and
 // nothing above it or on the last row.
 TEST(ScreenArea, UnwrittenCellsShowBlank) {
-  Screen s;
-  s.reset(20, 6, 2, 3);
-  s.set_cursor_visible(false);
-  s.set_scroll_region(0, 4);
+  Screen s = window_screen(2, 3);
   write(s, 2, 3, "ab");
   std::string first;
   s.render(first);
@@ -244,10 +247,6 @@ TEST(ScreenArea, UnwrittenCellsShowBlank) {
   s.render(again);
   EXPECT_EQ(again, "\x1b[?25l\x1b[1;5r\x1b[3;4H\x1b[0mab\x1b[K\r\n\x1b[K\r\n\x1b[K");
 }
-
-}  // namespace
-
-namespace {
 
 // A resize where the terminal answered where its cursor went. The program's area starts on row 3
 // of a 20 x 8 terminal (the shell's lines above it), row 4 holds 18 characters, the cursor is on
@@ -315,17 +314,10 @@ TEST(ScreenResize, AreaFollowsTheCursorAnswer) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Started on the last row, below the window: the rows the program's line ends open at the window's
 // bottom are its area, which then goes up with the window's scrolls.
 TEST(ScreenArea, StartOnTheLastRow) {
-  Screen s;
-  s.reset(20, 6, 5, 0);
-  s.set_cursor_visible(false);
-  s.set_scroll_region(0, 4);
+  Screen s = window_screen(5, 0);
   for (const int expected_top : {4, 3}) {
     s.scroll_up(0, 0, 4, 19, 1, ' ', 7);
     write(s, 4, 0, "ab");
